@@ -1,0 +1,79 @@
+#pragma once
+// Input state of one frame. The window layer and tests feed events through the same calls;
+// the engine latches them at the start of a frame, so "went down this frame" is exact.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scene/math.h"
+
+namespace zk {
+
+// Key codes; letters and digits are their lower-case ASCII values.
+enum class Key : int32_t {
+    Unknown = 0,
+    Return = '\r',
+    Escape = 27,
+    Backspace = 8,
+    Tab = '\t',
+    Space = ' ',
+    A = 'a', D = 'd', F = 'f', P = 'p', Q = 'q', S = 's', W = 'w',
+    Left = 0x40000050,
+    Right = 0x4000004F,
+    Up = 0x40000052,
+    Down = 0x40000051,
+    F11 = 0x40000044,
+};
+
+class Input {
+public:
+    // ---- feeding (window layer, tests) ----------------------------------------------------
+    // Pointer coordinates in pixels with y counted from the bottom edge.
+    void feedPointerDown(float x, float y);
+    void feedPointerMove(float x, float y);
+    void feedPointerUp(float x, float y);
+    void feedKeyDown(Key k);
+    void feedKeyUp(Key k);
+    void feedText(const std::string& utf8);
+    void setScreenSize(int width, int height);
+    // A tap: down now, up in the next latched frame.
+    void tap(float x, float y);
+
+    // ---- reading (this frame) -------------------------------------------------------------
+    bool pointerWentDown() const { return cur_.pointerDown; }
+    bool pointerWentUp() const { return cur_.pointerUp; }
+    bool pointerHeld() const { return held_; }
+    Vec2 pointerPosition() const { return pos_; }
+    bool keyWentDown(Key k) const;
+    bool keyHeld(Key k) const;
+    const std::string& text() const { return cur_.text; }
+    int screenWidth() const { return width_; }
+    int screenHeight() const { return height_; }
+
+    // Moves queued events into this frame's state (called by the engine at the frame start).
+    void beginFrame();
+
+private:
+    struct FrameEvents {
+        bool pointerDown = false;
+        bool pointerUp = false;
+        std::vector<Key> keysDown;
+        std::string text;
+    };
+    struct Queued {
+        enum class Type { Down, Move, Up, KeyDown, KeyUp, Text } type;
+        Vec2 pos{0};
+        Key key = Key::Unknown;
+        std::string text;
+    };
+    std::vector<Queued> queue_;
+    std::vector<Queued> deferred_;  // events that belong to the next frame (tap's release)
+    FrameEvents cur_;
+    std::vector<Key> held_keys_;
+    bool held_ = false;
+    Vec2 pos_{0};
+    int width_ = 1080;
+    int height_ = 1920;
+};
+
+}  // namespace zk

@@ -1,0 +1,141 @@
+#pragma once
+// Component: behaviour attached to a GameObject.
+//
+// Lifecycle contract (the engine calls these; never call them yourself):
+//   awake()        once, the first time the object is active in the scene (at creation or cloning
+//                  when it is created active, otherwise at its first activation)
+//   onEnable()     every time the component becomes active and enabled (after awake)
+//   onDisable()    every time it stops being active and enabled
+//   start()        once, before its first fixedUpdate or update
+//   fixedUpdate()  every physics step (0.02 s of scaled time)
+//   update()       every frame
+//   lateUpdate()   every frame, after sequences and network completions
+//   physics callbacks, after each physics step, for the components of both objects
+//   onDestroy()    once, when the deferred destruction of its object or of itself runs
+// Only components that are enabled and whose object is active in the scene tick.
+// Timed sequences end without running their remaining steps when the object is deactivated or
+// destroyed, and on stopAllSequences().
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/scene/game_object.h"
+#include "platform/scene/object.h"
+#include "platform/sequences/sequence.h"
+
+namespace zk {
+
+class Collider;
+class Rigidbody;
+struct Collision;
+
+// Walks the reference fields of a component. Each component lists its references once in
+// visitRefs; cloning remaps them and tools can enumerate them by name.
+class RefVisitor {
+public:
+    virtual ~RefVisitor() = default;
+    // Maps one referenced object (never null) to its replacement; returns it unchanged to keep it.
+    virtual Object* map(Object* target) = 0;
+
+    template <class T>
+    void operator()(const char* /*name*/, Ref<T>& r) {
+        if (T* t = r.get()) {
+            Object* n = map(static_cast<Object*>(t));
+            if (n != static_cast<Object*>(t)) r.reset(static_cast<T*>(n));
+        }
+    }
+    template <class T>
+    void operator()(const char* name, std::vector<Ref<T>>& v) {
+        for (auto& r : v) (*this)(name, r);
+    }
+};
+
+class Component : public Object {
+public:
+    Component() = default;
+    // Copies (clones) take the fields, never the attachment or the run-time lifecycle state.
+    Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+    Component& operator=(const Component&) = delete;
+    ~Component() override;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    GameObject* object() const { return gameObject_; }
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool e);
+    bool isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInScene() && !destroyed_; }
+
+    // Lifecycle hooks.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    virtual void start() {}
+    virtual void fixedUpdate() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onDestroy() {}
+    // Called on the components of both objects after the physics step that produced the event.
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    virtual void onTriggerStay(Collider& /*other*/) {}
+    virtual void onTriggerExit(Collider& /*other*/) {}
+    virtual void onCollisionEnter(const Collision& /*c*/) {}
+    virtual void onCollisionStay(const Collision& /*c*/) {}
+    virtual void onCollisionExit(const Collision& /*c*/) {}
+
+    // A copy of this component with its fields, not yet attached. Use ComponentT to get it.
+    virtual std::unique_ptr<Component> clone() const = 0;
+    // Lists every reference field once: v("name", field).
+    virtual void visitRefs(RefVisitor& /*v*/) {}
+
+    // Timed sequences owned by this component. Starting one runs it at once up to its first wait.
+    SequenceId startSequence(Sequence seq);
+    void stopSequence(SequenceId id);
+    void stopAllSequences();
+    int runningSequences() const { return runningSequences_; }
+
+    // Deferred: the component is removed at the end of the frame.
+    void destroy();
+    bool isDestroyed() const { return destroyed_; }
+    bool hasStarted() const { return started_; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class SequenceScheduler;
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledCalled_ = false;  // onEnable delivered and not yet matched by onDisable
+    bool destroyed_ = false;
+    int runningSequences_ = 0;
+    size_t liveIndex_ = SIZE_MAX;  // slot in the scene's tick list, SIZE_MAX when not listed
+};
+
+// Gives a component its clone() from its copy constructor.
+template <class Derived, class Base = Component>
+class ComponentT : public Base {
+public:
+    using Base::Base;
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+// Run-time state that must not travel with a clone: copying gives a default value.
+template <class T>
+struct RuntimeOnly {
+    T value{};
+    RuntimeOnly() = default;
+    RuntimeOnly(const RuntimeOnly&) {}
+    RuntimeOnly& operator=(const RuntimeOnly&) { return *this; }
+    RuntimeOnly(RuntimeOnly&&) = default;
+    RuntimeOnly& operator=(RuntimeOnly&&) = default;
+    T* operator->() { return &value; }
+    const T* operator->() const { return &value; }
+    T& operator*() { return value; }
+    const T& operator*() const { return value; }
+};
+
+}  // namespace zk

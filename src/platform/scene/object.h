@@ -1,0 +1,67 @@
+#pragma once
+// Identity of everything that lives in a scene (objects and components), and the generational
+// handle `Ref<T>` that reads as empty once its target is destroyed.
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace zk {
+
+class Object {
+public:
+    Object();
+    // A copy is a new identity: handles to the original never reach the copy.
+    Object(const Object&);
+    Object& operator=(const Object&) { return *this; }
+    virtual ~Object();
+
+    uint32_t handleIndex() const { return index_; }
+    uint32_t handleGeneration() const { return generation_; }
+
+    // True while a handle taken now would read this object (false once destroyed).
+    static bool alive(uint32_t index, uint32_t generation);
+    // Number of live objects; used by tests and benchmarks to spot leaks.
+    static size_t liveCount();
+
+private:
+    uint32_t index_ = 0;
+    uint32_t generation_ = 0;
+};
+
+// A handle that never dangles: it holds the target's slot and generation, and reads empty once
+// the target has been destroyed. Copying a Ref is cheap; it owns nothing.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) { reset(p); }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) { reset(o.get()); }
+
+    T* get() const { return ptr_ && Object::alive(index_, generation_) ? ptr_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+
+    void reset(T* p = nullptr) {
+        ptr_ = p;
+        if (p) {
+            const Object* o = p;
+            index_ = o->handleIndex();
+            generation_ = o->handleGeneration();
+        } else {
+            index_ = generation_ = 0;
+        }
+    }
+
+private:
+    T* ptr_ = nullptr;
+    uint32_t index_ = 0;
+    uint32_t generation_ = 0;
+};
+
+}  // namespace zk

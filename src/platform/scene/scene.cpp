@@ -1,0 +1,315 @@
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/loop/engine.h"
+
+namespace zk {
+
+Scene::Scene() = default;
+
+Scene::~Scene() {
+    // Objects go before the tick list so that no component unregisters into a dead vector.
+    for (auto& r : roots_) r->setSceneRecursive(nullptr);
+    for (Component* c : live_)
+        if (c) c->liveIndex_ = SIZE_MAX;
+    live_.clear();
+    roots_.clear();
+    templates_.clear();
+}
+
+GameObject& Scene::create(std::string name, GameObject* parent) {
+    auto obj = std::make_unique<GameObject>(std::move(name));
+    GameObject& ref = *obj;
+    if (parent && parent->isTemplate()) {
+        obj->parent_ = parent;
+        parent->children_.push_back(std::move(obj));
+    } else {
+        adopt(std::move(obj), parent);
+    }
+    return ref;
+}
+
+GameObject& Scene::createTemplate(std::string name) {
+    templates_.push_back(std::make_unique<GameObject>(std::move(name)));
+    return *templates_.back();
+}
+
+GameObject& Scene::createChild(GameObject& parent, std::string name) {
+    auto obj = std::make_unique<GameObject>(std::move(name));
+    GameObject& ref = *obj;
+    if (parent.scene_) {
+        parent.scene_->adopt(std::move(obj), &parent);
+    } else {
+        obj->parent_ = &parent;
+        parent.children_.push_back(std::move(obj));
+    }
+    return ref;
+}
+
+struct Scene::CloneState final : RefVisitor {
+    std::unordered_map<Object*, Object*> map_;
+    Object* map(Object* target) override {
+        auto it = map_.find(target);
+        return it == map_.end() ? target : it->second;
+    }
+    std::vector<Component*> copies;
+};
+
+std::unique_ptr<GameObject> Scene::copyTree(const GameObject& src, CloneState& map) {
+    auto dst = std::make_unique<GameObject>(src.name);
+    map.map_[const_cast<GameObject*>(&src)] = dst.get();
+    dst->setLayer(src.layer());
+    dst->setLocalPosition(src.localPosition());
+    dst->setLocalRotation(src.localRotation());
+    dst->setLocalScale(src.localScale());
+    if (!src.activeSelf()) dst->setActive(false);
+    for (auto& c : src.components()) {
+        std::unique_ptr<Component> copy = c->clone();
+        map.map_[c.get()] = copy.get();
+        map.copies.push_back(copy.get());
+        copy->gameObject_ = dst.get();
+        dst->components_.push_back(std::move(copy));
+    }
+    for (auto& ch : src.children()) {
+        auto childCopy = copyTree(*ch, map);
+        childCopy->parent_ = dst.get();
+        dst->children_.push_back(std::move(childCopy));
+    }
+    return dst;
+}
+
+GameObject& Scene::instantiate(const GameObject& original, GameObject* parent) {
+    CloneState map;
+    std::unique_ptr<GameObject> root = copyTree(original, map);
+    for (Component* c : map.copies) c->visitRefs(map);
+    GameObject& ref = *root;
+    if (parent && parent->isTemplate()) {
+        root->parent_ = parent;
+        parent->children_.push_back(std::move(root));
+    } else {
+        adopt(std::move(root), parent);
+    }
+    return ref;
+}
+
+void Scene::adopt(std::unique_ptr<GameObject> obj, GameObject* parent) {
+    GameObject* raw = obj.get();
+    raw->parent_ = parent;
+    if (parent)
+        parent->children_.push_back(std::move(obj));
+    else
+        roots_.push_back(std::move(obj));
+    if (raw->scene_ != this) raw->setSceneRecursive(this);
+    raw->markPoseDirty();
+    std::vector<GameObject*> changed;
+    raw->refreshActive(changed);
+    if (!changed.empty()) objectsChanged(changed);
+}
+
+std::unique_ptr<GameObject> Scene::detach(GameObject* obj) {
+    auto& v = obj->parent_ ? obj->parent_->children_ : roots_;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == obj; });
+    std::unique_ptr<GameObject> self = std::move(*it);
+    v.erase(it);
+    obj->parent_ = nullptr;
+    return self;
+}
+
+void Scene::registerComponent(Component* c) {
+    if (c->liveIndex_ != SIZE_MAX) return;
+    c->liveIndex_ = live_.size();
+    live_.push_back(c);
+}
+
+void Scene::unregisterComponent(Component* c) {
+    if (c->liveIndex_ == SIZE_MAX) return;
+    live_[c->liveIndex_] = nullptr;
+    c->liveIndex_ = SIZE_MAX;
+    ++liveNulls_;
+}
+
+void Scene::componentAttached(Component* c) {
+    registerComponent(c);
+    GameObject* o = c->gameObject_;
+    if (!o->activeInScene()) return;
+    c->awoken_ = true;
+    c->awake();
+    if (c->enabled_ && !c->enabledCalled_ && o->activeInScene() && !c->destroyed_) {
+        c->enabledCalled_ = true;
+        c->onEnable();
+    }
+}
+
+void Scene::objectsChanged(const std::vector<GameObject*>& changed) {
+    // Awake every newly active component first, then deliver onEnable, so components of one
+    // clone can rely on each other's awake. Each step re-reads the live state: a callback may
+    // have changed it again.
+    for (GameObject* o : changed) {
+        if (!o->activeInScene_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (!c->awoken_ && !c->destroyed_) {
+                c->awoken_ = true;
+                c->awake();
+            }
+        }
+    }
+    for (GameObject* o : changed) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (o->activeInScene_) {
+                if (c->awoken_ && c->enabled_ && !c->enabledCalled_ && !c->destroyed_) {
+                    c->enabledCalled_ = true;
+                    c->onEnable();
+                }
+            } else {
+                if (c->enabledCalled_) {
+                    c->enabledCalled_ = false;
+                    c->onDisable();
+                }
+                c->stopAllSequences();
+            }
+        }
+    }
+}
+
+void Scene::destroy(GameObject* obj) {
+    if (!obj || obj->destroyPending_) return;
+    if (!obj->scene_) {
+        // Templates are not live: they go at once.
+        if (obj->parent_) {
+            auto& v = obj->parent_->children_;
+            auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == obj; });
+            if (it != v.end()) v.erase(it);
+        } else {
+            auto it = std::find_if(templates_.begin(), templates_.end(),
+                                   [&](auto& c) { return c.get() == obj; });
+            if (it != templates_.end()) templates_.erase(it);
+        }
+        return;
+    }
+    obj->destroyPending_ = true;
+    pendingObjects_.push_back(Ref<GameObject>(obj));
+}
+
+void Scene::destroyNow(GameObject* obj) {
+    // Leave the scene as a deactivation would (onDisable, sequences ended), then onDestroy.
+    std::vector<GameObject*> subtree;
+    std::vector<GameObject*> stack{obj};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        subtree.push_back(o);
+        for (auto& c : o->children_) stack.push_back(c.get());
+    }
+    for (GameObject* o : subtree) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->onDisable();
+            }
+            c->stopAllSequences();
+        }
+        o->activeInScene_ = false;
+    }
+    for (GameObject* o : subtree)
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            c->destroyed_ = true;
+            if (c->awoken_) c->onDestroy();
+            unregisterComponent(c);
+        }
+    std::unique_ptr<GameObject> self = detach(obj);
+    self.reset();
+}
+
+void Scene::flushDestroyed() {
+    // onDestroy may destroy more: repeat until nothing is pending.
+    while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
+        auto comps = std::move(pendingComponents_);
+        pendingComponents_.clear();
+        for (auto& rc : comps) {
+            Component* c = rc.get();
+            if (!c || c->destroyed_) continue;
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->onDisable();
+            }
+            c->stopAllSequences();
+            c->destroyed_ = true;
+            if (c->awoken_) c->onDestroy();
+            unregisterComponent(c);
+            auto& v = c->gameObject_->components_;
+            auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; });
+            if (it != v.end()) v.erase(it);
+        }
+        auto objs = std::move(pendingObjects_);
+        pendingObjects_.clear();
+        for (auto& ro : objs)
+            if (GameObject* o = ro.get()) destroyNow(o);
+    }
+    if (liveNulls_ > 0) {
+        live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
+        for (size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
+        liveNulls_ = 0;
+    }
+}
+
+GameObject* Scene::find(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (auto& r : roots_) {
+        if (r->name != head) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (GameObject* g = r->find(path.substr(slash + 1))) return g;
+    }
+    return nullptr;
+}
+
+bool Scene::startIfDue(Component* c) {
+    if (!c->started_) {
+        c->started_ = true;
+        c->start();
+        return c->isActiveAndEnabled();
+    }
+    return true;
+}
+
+void Scene::tickFixed() {
+    const size_t n = live_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = live_[i];
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (!startIfDue(c)) continue;
+        c->fixedUpdate();
+    }
+}
+
+void Scene::tickUpdate() {
+    const size_t n = live_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = live_[i];
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (!startIfDue(c)) continue;
+        c->update();
+    }
+}
+
+void Scene::tickLate() {
+    const size_t n = live_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = live_[i];
+        if (c && c->hasStarted() && c->isActiveAndEnabled()) c->lateUpdate();
+    }
+}
+
+GameObject& instantiate(const GameObject& original, GameObject* parent) {
+    return Engine::current().scene().instantiate(original, parent);
+}
+
+void destroy(GameObject* obj) { Engine::current().scene().destroy(obj); }
+
+}  // namespace zk
