@@ -1,0 +1,68 @@
+#include "core/block.h"
+
+#include "core/ball.h"
+#include "core/column.h"
+#include "core/level.h"
+#include "platform/physics/physics.h"
+#include "platform/services/random.h"
+
+namespace zk {
+
+void Block::paint(const std::vector<Ref<MeshRenderer>>& octs, const Zone& zone, size_t p) {
+    const size_t m = zone.octagons.size();
+    if (m == 0) return;
+    for (size_t i = 0; i < octs.size(); ++i)
+        if (MeshRenderer* r = octs[i].get()) r->setMaterial(zone.octagons[(i + p) % m]);
+}
+
+void Block::Init(Column& col) {
+    column.reset(&col);
+    Random& rnd = Random::global();
+    if (rewards) rewards->setActive(rnd.range(0.0f, 1.0f) < 0.6f);
+
+    const float dir = rnd.range(-2.0f, 2.0f);
+    const int s = dir >= 0 ? 1 : -1;
+
+    int n = maxrnd;
+    if (maxrnd > 1) {
+        if (col.blocks.size() < 2) {
+            n = 1;
+        } else {
+            const float v = rnd.value();
+            Level* level = col.level.get();
+            const float allowed =
+                (static_cast<float>(level ? level->number : 1) - 1) / col.fullLevelNumber;
+            if (v > allowed) {
+                n = 1;
+            } else {
+                Block* previous = col.blocks[col.blocks.size() - 2].get();
+                n = (previous && previous->preventDouble) ? 1 : maxrnd;
+            }
+        }
+    }
+    const int k = rnd.range(minrnd, n + 1);
+    gameObject().rotateAround(kUp, static_cast<float>(s * k) * 45.0f);
+
+    Rigidbody* nutBody = col.nut ? col.nut->body.get() : nullptr;
+    for (SpringJoint* j : gameObject().getComponentsInChildren<SpringJoint>(false)) {
+        j->connectedBody.reset(nutBody);
+        j->autoConfigureConnectedAnchor = true;
+    }
+
+    if (col.level)
+        if (Zone* zone = col.level->getZone()) paint(octagons, *zone, col.blocks.size());
+}
+
+void Block::start() {
+    // The anchor taken from the pose at Init is frozen from here on.
+    for (SpringJoint* j : gameObject().getComponentsInChildren<SpringJoint>(false))
+        j->autoConfigureConnectedAnchor = false;
+}
+
+void InitialBlock::Init() {
+    if (nut && nut->reference) nut->reference->setRotation(identityQuat());
+    if (column && column->level)
+        if (Zone* zone = column->level->getZone()) Block::paint(octagons, *zone, column->blocks.size());
+}
+
+}  // namespace zk

@@ -1,0 +1,67 @@
+#pragma once
+// Blocks of the column, the fixed initial block at its foot, and the colour zones.
+#include <memory>
+#include <vector>
+
+#include "core/fwd.h"
+#include "platform/render/render.h"
+#include "platform/scene/component.h"
+
+namespace zk {
+
+class Block : public ComponentT<Block> {
+public:
+    Ref<Column> column;
+    Ref<GameObject> connector;
+    int minrnd = 0;
+    int maxrnd = 0;
+    float probability = 0;
+    std::vector<Ref<MeshRenderer>> octagons;
+    bool preventDouble = false;
+    Ref<GameObject> rewards;
+
+    // The block's build step, right after the column appended it to its list.
+    virtual void Init(Column& column);
+    void start() override;
+
+    void visitRefs(RefVisitor& v) override {
+        v("column", column);
+        v("connector", connector);
+        v("octagons", octagons);
+        v("rewards", rewards);
+    }
+
+protected:
+    // Octagon i takes zone material (i + p) mod m.
+    static void paint(const std::vector<Ref<MeshRenderer>>& octagons, const Zone& zone, size_t p);
+    friend class InitialBlock;
+    friend class EndTube;
+    friend class BlopBlock;
+};
+
+class InitialBlock : public ComponentT<InitialBlock> {
+public:
+    Ref<Column> column;
+    Ref<GameObject> connector;
+    Ref<GameObject> startPosition;
+    Ref<Nut> nut;
+    std::vector<Ref<MeshRenderer>> octagons;
+
+    void Init();
+
+    void visitRefs(RefVisitor& v) override {
+        v("column", column);
+        v("connector", connector);
+        v("startPosition", startPosition);
+        v("nut", nut);
+        v("octagons", octagons);
+    }
+};
+
+class Zone : public ComponentT<Zone> {
+public:
+    std::shared_ptr<Material> skyBox;
+    std::vector<std::shared_ptr<Material>> octagons;
+};
+
+}  // namespace zk

@@ -1,0 +1,142 @@
+#include "core/column.h"
+
+#include <algorithm>
+
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/follow_camera.h"
+#include "core/level.h"
+#include "gadgets/end_tube.h"
+#include "platform/loop/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/services/random.h"
+
+namespace zk {
+
+int Column::unlockedTemplates() const {
+    const int n = level ? level->number : 1;
+    return std::min(static_cast<int>(blockPrefabs.size()) - 1, n / 2);
+}
+
+void Column::setup() {
+    for (auto& b : blocks)
+        if (b) destroy(b->object());
+    blocks.clear();
+    if (nut) nut->Reset();
+
+    const int c = unlockedTemplates();
+    float W = 0;
+    for (int i = 0; i <= c; ++i)
+        if (Block* b = blockPrefabs[i]->getComponent<Block>()) W += b->probability;
+
+    for (int i = 0; i < totalBlocks; ++i) {
+        if (period > 0 && i % period == 0 && i / period >= 2 && blopPrefab) AddBlock(*blopPrefab);
+        const int idx = RndIndex(W);
+        if (idx >= 0 && idx < static_cast<int>(blockPrefabs.size()) && blockPrefabs[idx])
+            AddBlock(*blockPrefabs[idx]);
+    }
+    if (blocks.empty() || !blocks.back()) return;
+
+    Block& last = *blocks.back();
+    const Vec3 top = last.connector ? last.connector->position() : last.gameObject().position();
+    if (endTube) endTube->gameObject().setPosition(top);
+    if (ball && level) ball->setSkin(level->getSkin());
+    if (level && level->fcamera && ballStartPosition) {
+        GameObject& rig = level->fcamera->gameObject();
+        Vec3 p = rig.position();
+        p.y = ballStartPosition->position().y + 2;
+        rig.setPosition(p);
+    }
+    if (ball && ballStartPosition) ball->gameObject().setPosition(ballStartPosition->position());
+    if (level && level->fcamera && level->fcamera->upperLimit)
+        level->fcamera->upperLimit->setPosition(top - kUp * upperLimitOffset);
+    if (initialBlock) initialBlock->Init();
+    if (endTube) endTube->Init();
+    startSequence(startGame());
+}
+
+int Column::RndIndex(float probabilityLength) {
+    const float r = Random::global().range(0.0f, probabilityLength);
+    const int c = unlockedTemplates();
+    float sum = 0;
+    for (int i = 0; i <= c; ++i) {
+        if (Block* b = blockPrefabs[i]->getComponent<Block>()) sum += b->probability;
+        if (r <= sum) return i;
+    }
+    return 0;
+}
+
+void Column::AddBlock(const GameObject& blockPrefab) {
+    GameObject* anchor = nullptr;
+    if (blocks.empty()) {
+        anchor = initialBlock ? initialBlock->connector.get() : nullptr;
+    } else if (blocks.back()) {
+        anchor = blocks.back()->connector.get();
+    }
+    GameObject* parent = nut ? nut->object() : nullptr;
+    GameObject& clone = instantiate(blockPrefab, parent);
+    if (anchor) {
+        clone.setPosition(anchor->position());
+        clone.setRotation(anchor->rotation());
+    }
+    Block* block = clone.getComponent<Block>();
+    if (!block) return;
+    blocks.emplace_back(block);
+    block->Init(*this);
+}
+
+Sequence Column::startGame() {
+    co_await waitSeconds(startDelay);
+    if (ball && ball->body) {
+        ball->body->setKinematic(false);
+        ball->body->setVelocity(kUp * 7.0f);
+    }
+    if (bamSound) bamSound->Play();
+    if (level) level->gameStarted();
+    co_await waitSeconds(0.5);
+    if (initialBlock && initialBlock->nut && initialBlock->nut->reference)
+        initialBlock->nut->reference->rotateAround(kUp, 45.0f);
+}
+
+void Column::update() {
+    Input& in = Engine::current().input();
+    if (in.keyWentDown(Key::Q))
+        rotate(-1);
+    else if (in.keyWentDown(Key::W))
+        rotate(1);
+    checkVisibility();
+}
+
+void Column::rotate(float direction) {
+    if (!ball || !ball->body || ball->body->isKinematic()) return;
+    if (!whipSounds.empty()) {
+        const int i = Random::global().range(0, static_cast<int>(whipSounds.size()));
+        if (AudioSource* s = whipSounds[i].get()) s->Play();
+    }
+    if (nut && nut->reference) nut->reference->rotateAround(kUp, direction * 45.0f);
+}
+
+void Column::checkVisibility() {
+    if (!level || !level->fcamera || !level->fcamera->camara || !ball) return;
+    const FollowCamera& cam = *level->fcamera;
+    const Vec3 C = cam.camara->gameObject().position();
+    const float y = ball->gameObject().position().y;
+    for (auto& ref : blocks) {
+        Block* b = ref.get();
+        if (!b) continue;
+        const Vec3 B = b->gameObject().position();
+        const Vec3 T = b->connector ? b->connector->position() : B;
+        const bool holdsBall = B.y < y && y < T.y;
+        const bool inView = glm::dot(B - C, cam.upperNormal) > 0 && glm::dot(T - C, cam.lowerNormal) > 0;
+        b->gameObject().setActive(holdsBall || inView);
+    }
+}
+
+void Column::levelCompleted() {
+    if (initialBlock && initialBlock->nut && initialBlock->nut->reference)
+        initialBlock->nut->reference->rotateAround(kUp, -45.0f);
+    if (level) level->levelCompleted();
+}
+
+}  // namespace zk

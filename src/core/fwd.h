@@ -1,0 +1,39 @@
+#pragma once
+// The game's components refer to each other through handles; this lists them once.
+namespace zk {
+class Zellik;
+class Menu;
+class Level;
+class Column;
+class Block;
+class InitialBlock;
+class Zone;
+class Ball;
+class Nut;
+class FollowCamera;
+class Consumible;
+class Perfecter;
+class GoodJob;
+class TimeScaler;
+class Vibrations;
+class Sign;
+class Stoper;
+class WallDown;
+class Poper;
+class PoperRing;
+class BlopBlock;
+class Quillet;
+class Blop;
+class EndTube;
+class FireWork;
+class RewardTrigger;
+class ArrowRewarder;
+class ArrowReward;
+class LevelGUI;
+class TotalImage;
+class ArrowsGUI;
+class PerfecterText;
+class EndLevelGUI;
+class Settings;
+class Autoplayer;
+}  // namespace zk

@@ -1,0 +1,209 @@
+#include "core/level.h"
+
+#include <algorithm>
+
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/column.h"
+#include "core/follow_camera.h"
+#include "core/perfect.h"
+#include "core/zellik.h"
+#include "gadgets/arrow_reward.h"
+#include "gadgets/end_tube.h"
+#include "platform/loop/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/services/prefs.h"
+#include "ui/end_level_gui.h"
+#include "ui/level_gui.h"
+#include "ui/settings.h"
+
+namespace zk {
+
+int Level::blocksFor(int n) {
+    n = std::max(n, 1);
+    return 5 + 3 * (std::min(n, 4) - 1) + std::max(0, std::min(n, 12) - 4);
+}
+
+void Level::awake() {
+    if (!PlayerPrefs::HasKey("selected")) {
+        PlayerPrefs::SetString("selected", "cyan");
+        PlayerPrefs::SetInt("cyan", 1);
+    }
+    // The interstitial subscribes here once it exists; without it the flow goes straight on.
+}
+
+void Level::update() {
+    if (settings && settings->gameObject().activeInScene()) return;
+    Input& in = Engine::current().input();
+    if (!in.pointerWentDown()) return;
+    const Vec2 p = in.pointerPosition();
+    if (p.y < 0.8f * static_cast<float>(in.screenHeight()) && column) {
+        const float d = p.x >= static_cast<float>(in.screenWidth()) / 2.0f ? 1.0f : -1.0f;
+        column->rotate(d);
+    }
+}
+
+void Level::play(int current) {
+    if (zellik && zellik->background) zellik->background->setActive(false);
+    if (current == 1) {
+        if (zellik && zellik->tapSound) zellik->tapSound->Play();
+        if (howToPlay) howToPlay->setActive(true);
+    } else {
+        gotItPlay(current);
+    }
+}
+
+void Level::gotItPlay(int current) {
+    if (zellik && zellik->tapSound) zellik->tapSound->Play();
+    if (zellik && zellik->loopMenu) startSequence(FadeOut(zellik->loopMenu, 0.5f));
+    if (howToPlay) howToPlay->setActive(false);
+    if (column) column->totalBlocks = 5;
+    Time::setTimeScale(1);
+    number = 1;
+    for (int i = 1; i < current; ++i) LevelUp();
+    startSequence(CoPlay());
+}
+
+void Level::LevelUp() {
+    number += 1;
+    if (column) {
+        if (number <= 4)
+            column->totalBlocks += 3;
+        else if (number <= 12)
+            column->totalBlocks += 1;
+    }
+    if (number <= 40) Time::setTimeScale(Time::timeScale() + 0.0075f);
+}
+
+void Level::playAgain() {
+    if (zellik && zellik->background) zellik->background->setActive(true);
+    if (loading) loading->setActive(true);
+    if (endLevelGUI) endLevelGUI->hide();
+    if (levelLoop) startSequence(FadeOut(levelLoop, 1.0f));
+    // No interstitial component in the scene: straight on.
+    startSequence(CoClosed());
+}
+
+void Level::adClosed() { startSequence(CoClosed()); }
+
+void Level::gameStarted() {
+    if (levelGUI) levelGUI->play();
+    startTime = Time::time();
+}
+
+void Level::levelCompleted() {
+    const float now = Time::time();
+    if (column && column->endTube && column->endTube->ballPosition && column->initialBlock &&
+        column->initialBlock->startPosition) {
+        const float h = column->endTube->ballPosition->position().y -
+                        column->initialBlock->startPosition->position().y;
+        speed = h / (now - startTime);
+    }
+    if (PlayerPrefs::GetInt("last", 0) < number) PlayerPrefs::SetInt("last", number);
+    if (levelGUI) {
+        levelGUI->playing = false;
+        levelGUI->startTime = now;
+    }
+    startSequence(CoLevelCompleted());
+}
+
+void Level::goToMenu() {
+    if (endLevelGUI) endLevelGUI->hide();
+    if (levelGUI) levelGUI->gameObject().setActive(false);
+    if (zellik) zellik->goToMenu();
+}
+
+void Level::showSettings() {
+    if (levelGUI) levelGUI->gameObject().setActive(false);
+    if (settings) {
+        Ref<Level> self(this);
+        settings->show([self] {
+            if (self) self->hideSettings();
+        });
+    }
+    Time::setTimeScale(0);
+}
+
+void Level::hideSettings() {
+    Time::setTimeScale(timeScale);
+    if (levelGUI) levelGUI->gameObject().setActive(true);
+}
+
+void Level::reward(int count) {
+    if (arrowRewarder) arrowRewarder->reward(count);
+}
+
+void Level::perfect(const std::string& sentence, int rewards) {
+    if (levelGUI && levelGUI->perfecterText) levelGUI->perfecterText->show(sentence);
+    if (arrowRewarder) arrowRewarder->reward(rewards);
+    if (goodJob) goodJob->show();
+    if (timeScaler) timeScaler->show(0.5f);
+    if (fcamera && fcamera->flashPlane) fcamera->flashPlane->setActive(true);
+    startSequence(hideFlash());
+}
+
+const GameObject* Level::getSkin() const {
+    // The ball shop's selected stand wins once the shop exists.
+    return defaultSkin.get();
+}
+
+Zone* Level::getZone() const {
+    if (zones.empty()) return nullptr;
+    const int i = ((number - 1) / 3) % static_cast<int>(zones.size());
+    return zones[static_cast<size_t>(i < 0 ? i + static_cast<int>(zones.size()) : i)].get();
+}
+
+Sequence Level::CoClosed() {
+    if (zellik && zellik->tapSound) zellik->tapSound->Play();
+    co_await waitSeconds(1.0);
+    LevelUp();
+    startSequence(CoPlay());
+}
+
+Sequence Level::CoPlay() {
+    if (zellik && zellik->background) zellik->background->setActive(true);
+    if (loading) loading->setActive(true);
+    co_await nextFrame();
+    timeScale = Time::timeScale();
+    if (skyBox)
+        if (Zone* z = getZone())
+            if (z->skyBox) skyBox->setMaterial(z->skyBox->copy());
+    if (column) column->setup();
+    if (zellik && zellik->background) zellik->background->setActive(false);
+    if (loading) loading->setActive(false);
+    if (levelGUI) levelGUI->gameObject().setActive(true);
+    if (goodJob) goodJob->reset();
+}
+
+Sequence Level::CoLevelCompleted() {
+    co_await waitSeconds(0.3);
+    if (levelLoop) levelLoop->Play();
+    co_await waitSeconds(1.7);
+    if (endLevelGUI && levelGUI)
+        endLevelGUI->show(std::to_string(number), levelGUI->clock ? levelGUI->clock->text : "",
+                          levelGUI->length ? levelGUI->length->text : "");
+    if (levelGUI) levelGUI->gameObject().setActive(false);
+}
+
+Sequence Level::FadeOut(Ref<AudioSource> audioSource, float fadeTime) {
+    if (!audioSource) co_return;
+    const float V = audioSource->volume;
+    for (;;) {
+        if (!audioSource) co_return;
+        if (audioSource->volume > 0) {
+            audioSource->volume -= V * Time::deltaTime() / fadeTime;
+            co_await nextFrame();
+        } else {
+            audioSource->Stop();
+            audioSource->volume = V;
+            co_return;
+        }
+    }
+}
+
+Sequence Level::hideFlash() {
+    co_await waitSeconds(0.3);
+    if (fcamera && fcamera->flashPlane) fcamera->flashPlane->setActive(false);
+}
+
+}  // namespace zk

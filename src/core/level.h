@@ -1,0 +1,84 @@
+#pragma once
+// The level controller: difficulty, tap input, the road from the menu through a level to its end
+// screen and on to the next level.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/fwd.h"
+#include "platform/audio/audio.h"
+#include "platform/render/render.h"
+#include "platform/scene/component.h"
+
+namespace zk {
+
+class Level : public ComponentT<Level> {
+public:
+    Ref<Zellik> zellik;
+    Ref<Column> column;
+    Ref<LevelGUI> levelGUI;
+    Ref<EndLevelGUI> endLevelGUI;
+    Ref<Settings> settings;
+    Ref<GameObject> loading;
+    Ref<GameObject> howToPlay;
+    Ref<FollowCamera> fcamera;
+    Ref<AudioSource> levelLoop;
+    std::vector<Ref<Zone>> zones;
+    Ref<MeshRenderer> skyBox;
+    Ref<GameObject> defaultSkin;
+    Ref<ArrowRewarder> arrowRewarder;
+    Ref<GoodJob> goodJob;
+    Ref<TimeScaler> timeScaler;
+    int number = 1;
+    float timeScale = 0;
+    float startTime = 0;
+    float speed = 0;
+
+    void awake() override;
+    void update() override;
+
+    void play(int current);
+    void gotItPlay(int current);
+    void LevelUp();
+    void playAgain();
+    void adClosed();
+    void gameStarted();
+    void levelCompleted();
+    void goToMenu();
+    void showSettings();
+    void hideSettings();
+    void reward(int count);
+    void perfect(const std::string& sentence, int rewards);
+    const GameObject* getSkin() const;
+    bool isGift() const { return false; }
+    Zone* getZone() const;
+
+    Sequence CoClosed();
+    Sequence CoPlay();
+    Sequence CoLevelCompleted();
+    Sequence FadeOut(Ref<AudioSource> audioSource, float fadeTime);
+    Sequence hideFlash();
+
+    // Blocks and time scale of a level as the level steps give them.
+    static int blocksFor(int level);
+
+    void visitRefs(RefVisitor& v) override {
+        v("zellik", zellik);
+        v("column", column);
+        v("levelGUI", levelGUI);
+        v("endLevelGUI", endLevelGUI);
+        v("settings", settings);
+        v("loading", loading);
+        v("howToPlay", howToPlay);
+        v("fcamera", fcamera);
+        v("levelLoop", levelLoop);
+        v("zones", zones);
+        v("skyBox", skyBox);
+        v("defaultSkin", defaultSkin);
+        v("arrowRewarder", arrowRewarder);
+        v("goodJob", goodJob);
+        v("timeScaler", timeScaler);
+    }
+};
+
+}  // namespace zk

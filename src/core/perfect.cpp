@@ -1,0 +1,66 @@
+#include "core/perfect.h"
+
+#include <cmath>
+
+#include "core/block.h"
+#include "core/column.h"
+#include "core/level.h"
+#include "platform/loop/time.h"
+
+namespace zk {
+
+void Consumible::consume() {
+    consumed = true;
+    if (item) item->setActive(false);
+}
+
+void Perfecter::collect() {
+    if (collected_) return;
+    collected_ = true;
+    consumibles.clear();
+    if (GameObject* parent = gameObject().parent())
+        for (Consumible* c : parent->getComponentsInChildren<Consumible>(true)) consumibles.emplace_back(c);
+}
+
+void Perfecter::start() { collect(); }
+
+void Perfecter::consumeLast() {
+    if (consumed) return;
+    consumed = true;
+    collect();
+    int k = 0;
+    for (auto& c : consumibles)
+        if (c && c->consumed) ++k;
+    const float r = static_cast<float>(k) / static_cast<float>(consumibles.size());
+    if (!(r >= minConsumed)) return;  // also no praise when there is nothing to take (0/0)
+    const int a = static_cast<int>(std::floor((r - minConsumed) / (1 - minConsumed) *
+                                              static_cast<float>(sentences.size() - 1)));
+    if (block && block->column && block->column->level)
+        block->column->level->perfect(sentences[static_cast<size_t>(a)], 3 * a);
+}
+
+void GoodJob::show() {
+    if (sound) {
+        sound->pitch = minPitch + pitchIncrement * static_cast<float>(shown);
+        sound->Play();
+    }
+    shown += 1;
+}
+
+void TimeScaler::show(float d) {
+    setEnabled(true);
+    duration = d;
+    startTime = Time::unscaledTime();
+    initialScale = level ? level->timeScale : 1.0f;
+}
+
+void TimeScaler::update() {
+    const float t = (Time::unscaledTime() - startTime) / duration;
+    Time::setTimeScale(scaleCurve.Evaluate(t) * initialScale);
+    if (t >= 1) {
+        setEnabled(false);
+        Time::setTimeScale(initialScale);
+    }
+}
+
+}  // namespace zk

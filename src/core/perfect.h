@@ -1,0 +1,73 @@
+#pragma once
+// Perfect streaks: items taken along a streak, its one verdict, the praise sound and the
+// slow-motion that follows.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/fwd.h"
+#include "platform/anim/anim.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/component.h"
+
+namespace zk {
+
+class Consumible : public ComponentT<Consumible> {
+public:
+    Ref<GameObject> item;
+    bool consumed = false;
+    void consume();
+    void visitRefs(RefVisitor& v) override { v("item", item); }
+};
+
+class Perfecter : public ComponentT<Perfecter> {
+public:
+    static inline const std::vector<std::string> sentences = {
+        "NICE", "WELL DONE", "SPECTACULAR", "GORGEOUS", "CRAZY", "PERFECT !!!"};
+    Ref<Block> block;
+    float minConsumed = 0.1f;
+    std::vector<Ref<Consumible>> consumibles;
+
+    void start() override;
+    void consumeLast();
+    bool judged() const { return consumed; }
+    void visitRefs(RefVisitor& v) override {
+        v("block", block);
+        v("consumibles", consumibles);
+    }
+
+private:
+    void collect();
+    bool consumed = false;
+    bool collected_ = false;
+};
+
+class GoodJob : public ComponentT<GoodJob> {
+public:
+    Ref<AudioSource> sound;
+    float minPitch = 0.8f;
+    float pitchIncrement = 0.05f;
+    void show();
+    void reset() { shown = 0; }
+    int praises() const { return shown; }
+    void visitRefs(RefVisitor& v) override { v("sound", sound); }
+
+private:
+    int shown = 0;
+};
+
+class TimeScaler : public ComponentT<TimeScaler> {
+public:
+    Ref<Level> level;
+    AnimationCurve scaleCurve = AnimationCurve::Constant(1);
+    float duration = 1;
+    void show(float duration);
+    void update() override;
+    void visitRefs(RefVisitor& v) override { v("level", level); }
+
+private:
+    float startTime = 0;
+    float initialScale = 1;
+};
+
+}  // namespace zk

@@ -1,0 +1,61 @@
+#pragma once
+// Reward arrows: pick-ups in the blocks, and pooled arrows that fly from the ball to the HUD's
+// arrow counter.
+#include <deque>
+#include <memory>
+
+#include "core/fwd.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/component.h"
+
+namespace zk {
+
+class RewardTrigger : public ComponentT<RewardTrigger> {
+public:
+    int total = 1;
+    void onTriggerEnter(Collider& other) override;
+};
+
+class ArrowReward : public ComponentT<ArrowReward> {
+public:
+    Ref<ArrowRewarder> arrowRewarder;
+    std::shared_ptr<AudioClip> clip;
+    float duration = 2;
+
+    void onEnable() override;
+    void update() override;
+    void visitRefs(RefVisitor& v) override { v("arrowRewarder", arrowRewarder); }
+
+private:
+    float startTime = 0;
+    Vec3 initialPosition{0};
+};
+
+class ArrowRewarder : public ComponentT<ArrowRewarder> {
+public:
+    Ref<Level> level;
+    Ref<GameObject> arrowRewardPrefab;
+    float delay = 0.1f;
+    Ref<AudioSource> sound;
+    std::deque<Ref<ArrowReward>> pool;
+    float minShotInterval = 0.15f;
+
+    void reward(int count);
+    void done(ArrowReward& arrowReward);
+    // Arrows created so far (in the pool or flying); the pool only ever grows to the peak.
+    int created() const { return created_; }
+
+    void visitRefs(RefVisitor& v) override {
+        v("level", level);
+        v("arrowRewardPrefab", arrowRewardPrefab);
+        v("sound", sound);
+    }
+
+private:
+    Sequence CoReward(float wait);
+    void launch();
+    float lastShot = 0;
+    int created_ = 0;
+};
+
+}  // namespace zk

@@ -1,0 +1,66 @@
+#pragma once
+// Blop blocks: stacks of jelly pads that throw the ball up with a share of its incoming speed.
+#include <vector>
+
+#include "core/block.h"
+#include "core/fwd.h"
+#include "platform/anim/anim.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/component.h"
+
+namespace zk {
+
+class BlopBlock : public ComponentT<BlopBlock, Block> {
+public:
+    Ref<GameObject> quilletPrefab;
+    float height = 2;
+
+    void Init(Column& column) override;
+    // Pieces of a blop block added when the column holds n blocks.
+    static int piecesFor(int n, int period);
+
+    void visitRefs(RefVisitor& v) override {
+        Block::visitRefs(v);
+        v("quilletPrefab", quilletPrefab);
+    }
+};
+
+class Quillet : public ComponentT<Quillet> {
+public:
+    std::vector<Ref<MeshRenderer>> octagons;
+    void visitRefs(RefVisitor& v) override { v("octagons", octagons); }
+};
+
+class Blop : public ComponentT<Blop> {
+public:
+    Ref<AudioSource> sound;
+    float initialSpeed = 0;
+    float factor = 0;
+    Ref<Animator> animator;
+    Ref<Ball> ball;
+    Ref<BoxCollider> boxCollider;
+    float minDown = 1;
+    float H = 0.5f;
+    float pitchFactor = 0.35f;
+    Ref<Consumible> consumible;
+    Ref<GameObject> reward;
+
+    void onTriggerEnter(Collider& other) override;
+    void fixedUpdate() override;
+    void onDisable() override;
+    // The throw speed and pitch for a ball entering with vertical velocity vy.
+    float throwSpeed(float vy) const;
+    float pitchFor(float vy) const;
+
+    void visitRefs(RefVisitor& v) override {
+        v("sound", sound);
+        v("animator", animator);
+        v("ball", ball);
+        v("boxCollider", boxCollider);
+        v("consumible", consumible);
+        v("reward", reward);
+    }
+};
+
+}  // namespace zk

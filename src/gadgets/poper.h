@@ -1,0 +1,53 @@
+#pragma once
+// Towers of signs assembled when their block is cloned: rings stacked and turned at random, their
+// up signs chained into one perfect streak.
+#include <vector>
+
+#include "core/fwd.h"
+#include "platform/audio/audio.h"
+#include "platform/render/render.h"
+#include "platform/scene/component.h"
+
+namespace zk {
+
+class PoperRing : public ComponentT<PoperRing> {
+public:
+    std::vector<Ref<Sign>> popers;   // element 1 is the up sign
+    std::vector<Ref<MeshRenderer>> octagons;
+    Ref<GameObject> connector;
+    void visitRefs(RefVisitor& v) override {
+        v("popers", popers);
+        v("octagons", octagons);
+        v("connector", connector);
+    }
+};
+
+class Poper : public ComponentT<Poper> {
+public:
+    Ref<Block> block;
+    Ref<GameObject> poperRingPrefab;
+    Ref<AudioSource> sound;
+    int minRings = 0;
+    int maxRings = 0;
+    Ref<Perfecter> perfecter;
+    std::vector<Ref<Sign>> upSigns;
+    Ref<GameObject> consumibleItemPrefab;
+    bool hideFirstTwo = true;
+
+    void awake() override;
+    void restore();
+
+    void visitRefs(RefVisitor& v) override {
+        v("block", block);
+        v("poperRingPrefab", poperRingPrefab);
+        v("sound", sound);
+        v("perfecter", perfecter);
+        v("upSigns", upSigns);
+        v("consumibleItemPrefab", consumibleItemPrefab);
+    }
+
+private:
+    bool built_ = false;
+};
+
+}  // namespace zk

@@ -1,0 +1,85 @@
+#include "gadgets/sign.h"
+
+#include <cmath>
+
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/column.h"
+#include "core/perfect.h"
+#include "gadgets/poper.h"
+#include "platform/scene/layers.h"
+#include "platform/services/log.h"
+#include "platform/services/random.h"
+
+namespace zk {
+
+float gravityY() {
+    PhysicsWorld* w = PhysicsWorld::current();
+    return w ? w->gravity().y : -9.81f;
+}
+
+void Sign::awake() { invisibleLayer = Layers::fromName("Invisible"); }
+
+void Sign::restore() {
+    if (arrow) arrow->setActive(true);
+    if (bcollider) bcollider->setEnabled(true);
+}
+
+void Sign::update() {
+    if (!block || !block->column || !block->column->ball) return;
+    const float yb = block->column->ball->gameObject().position().y;
+    const float ys = gameObject().position().y;
+    if (yb < ys - minDown) restore();
+}
+
+void Sign::onTriggerEnter(Collider& other) {
+    Ball* ball = other.gameObject().getComponent<Ball>();
+    if (!ball) return;
+    const float ys = gameObject().position().y;
+    const float yb = ball->gameObject().position().y;
+    const float h = ys + height - yb;
+    if (h < 0) return;
+
+    if (ball->gameObject().layer() != invisibleLayer) {
+        if (arrow) arrow->setActive(false);
+        if (bcollider) bcollider->setEnabled(false);
+    }
+    if (sound) {
+        sound->pitch = Random::global().range(minPitch, maxPitch);
+        sound->Play();
+    }
+    if (particles) particles->play();
+
+    const float v = std::sqrt(-2.0f * gravityY() * h);
+    const Vec3 U = gameObject().up();
+    const Vec3 b = v * U;
+    if (ball->body) {
+        const Vec3 c = ball->body->velocity();
+        if (glm::dot(c, U) <= 0 || v > glm::length(c)) ball->body->setVelocity(b);
+    }
+    if (consumible) consumible->consume();
+    if (perfecter && isLast) perfecter->consumeLast();
+    if (U.y < 0 && repoper && block)
+        if (Poper* p = block->gameObject().getComponent<Poper>()) p->restore();
+}
+
+void Stoper::onTriggerEnter(Collider& other) {
+    Ball* ball = other.gameObject().getComponent<Ball>();
+    if (!ball) return;
+    if (ball->body) ball->body->setVelocity(Vec3(0));
+    if (sound) {
+        sound->pitch = Random::global().range(minpitch, maxpitch);
+        sound->Play();
+    }
+    if (particles) particles->play();
+}
+
+void WallDown::onCollisionEnter(const Collision& c) {
+    if (!c.gameObject) return;
+    Ball* ball = c.gameObject->getComponent<Ball>();
+    if (!ball) return;
+    logLine("PASOOOOOOOOOOOOOOOOO");
+    if (ball->body) ball->body->setVelocity(K * ball->body->velocity());
+}
+
+}  // namespace zk

@@ -1,0 +1,73 @@
+#pragma once
+// The arrow sign that throws the ball to a fixed height above itself, the stopper that stops it
+// dead, and the wall that multiplies its velocity.
+#include "core/fwd.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/scene/component.h"
+
+namespace zk {
+
+class Sign : public ComponentT<Sign> {
+public:
+    Ref<Block> block;
+    float height = 2;
+    Ref<GameObject> arrow;
+    Ref<AudioSource> sound;
+    Ref<ParticleSystem> particles;
+    Ref<Collider> bcollider;
+    float minPitch = 0.6f;
+    float maxPitch = 0.8f;
+    float minDown = 1;
+    bool isLast = false;
+    Ref<Perfecter> perfecter;
+    Ref<Consumible> consumible;
+    bool repoper = true;
+
+    void awake() override;
+    void onEnable() override { restore(); }
+    void update() override;
+    void onTriggerEnter(Collider& other) override;
+    void restore();
+    // Armed: arrow shown and trigger on.
+    bool armed() const { return bcollider && bcollider->enabled(); }
+
+    void visitRefs(RefVisitor& v) override {
+        v("block", block);
+        v("arrow", arrow);
+        v("sound", sound);
+        v("particles", particles);
+        v("bcollider", bcollider);
+        v("perfecter", perfecter);
+        v("consumible", consumible);
+    }
+
+private:
+    int invisibleLayer = -1;
+};
+
+class Stoper : public ComponentT<Stoper> {
+public:
+    Ref<AudioSource> sound;
+    float minpitch = 0.75f;
+    float maxpitch = 1.1f;
+    Ref<ParticleSystem> particles;
+
+    void onTriggerEnter(Collider& other) override;
+    void visitRefs(RefVisitor& v) override {
+        v("sound", sound);
+        v("particles", particles);
+    }
+};
+
+class WallDown : public ComponentT<WallDown> {
+public:
+    float K = 2;
+    void onCollisionEnter(const Collision& c) override;
+};
+
+// Gravity's vertical component in the current physics world.
+float gravityY();
+
+}  // namespace zk

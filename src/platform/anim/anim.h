@@ -1,0 +1,130 @@
+#pragma once
+// Animation: curves, easing, clips of tweens and the Animator that plays them on triggers and
+// booleans. Clips are scene data: each tween moves one property of one object (found by a child
+// path from the animator's object) from `from` to `to` over its time window.
+//
+// Playing rules:
+//   - SetTrigger(name) plays the clip bound to that trigger from its start, at once: the values
+//     at time 0 are applied in the same call. A trigger fired while a clip plays (the same or
+//     another) restarts from the tweens' `from` values, or from the current values for tweens
+//     with fromCurrent set.
+//   - SetBool(name, v) plays the whenTrue clip when the bool becomes true and the whenFalse clip
+//     when it becomes false; setting the value it already has does nothing. Bools start false.
+//   - A clip that ends holds its end state (every tween at `to`). A looping clip never ends.
+//   - The idle clip (optional, loops) plays from enable until another clip starts, and again
+//     after a clip with returnToIdle ends.
+//   - Before a tween's delay has passed its property holds `from`, unless an earlier tween of the
+//     same object and property has started, which then keeps its value.
+//   - Time: scaled game time, or real time with useUnscaledTime (UI screens).
+//     The clock starts in the frame after the clip was started.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/scene/component.h"
+#include "platform/scene/math.h"
+
+namespace zk {
+
+struct AnimationCurve {
+    struct Key {
+        float time = 0;
+        float value = 0;
+        float inTangent = 0;   // slope arriving at this key
+        float outTangent = 0;  // slope leaving this key
+    };
+    std::vector<Key> keys;  // sorted by time
+
+    // Cubic Hermite between neighbouring keys; before the first key the first value, after the
+    // last key the last value. No keys: 0.
+    float Evaluate(float t) const;
+
+    static AnimationCurve Linear(float t0, float v0, float t1, float v1);
+    // Flat tangents at both ends: starts and ends at rest.
+    static AnimationCurve EaseInOut(float t0, float v0, float t1, float v1);
+    static AnimationCurve Constant(float v);
+};
+
+enum class Ease { Linear, InQuad, OutQuad, InOutQuad, OutBack, OutElastic, InOutSine };
+// Eased progress for t in 0..1 (t is clamped). OutBack and OutElastic overshoot 1 on the way.
+float applyEase(Ease e, float t);
+
+struct Tween {
+    std::string path;  // child path from the animator's object, "" = the object itself
+    enum class Property {
+        LocalPosition,  // xyz
+        LocalScale,     // xyz
+        LocalEuler,     // xyz degrees
+        Color,          // rgba, on every Tintable of the object (its CanvasGroup if it has one)
+        Alpha,          // x, alpha of the same targets
+        Active          // x > 0.5: active; switches to `to` at the end of its window
+    };
+    Property property = Property::LocalScale;
+    Vec4 from{0};
+    Vec4 to{0};
+    float delay = 0;
+    float duration = 0.3f;
+    Ease ease = Ease::OutQuad;
+    bool fromCurrent = false;  // start from the value the property has when the clip starts
+
+    float end() const { return delay + duration; }
+};
+
+struct AnimationClip {
+    std::string name;
+    std::vector<Tween> tweens;
+    bool loop = false;
+    bool returnToIdle = false;
+    // The time its last tween ends.
+    float length() const;
+};
+
+class Animator : public ComponentT<Animator> {
+public:
+    bool useUnscaledTime = false;
+    AnimationClip idle;  // optional; always loops
+
+    void addTriggerClip(std::string trigger, AnimationClip clip);
+    void addBoolClips(std::string name, AnimationClip whenTrue, AnimationClip whenFalse);
+
+    void SetTrigger(const std::string& trigger);
+    void SetBool(const std::string& name, bool value);
+    bool GetBool(const std::string& name) const;
+    // Plays a clip directly (the rules of SetTrigger).
+    void play(const AnimationClip& clip);
+    void stop();
+
+    // Name of the clip playing or holding its end state; "" before any clip.
+    std::string currentClip() const;
+    bool isPlaying() const;
+    float clipTime() const { return *time_; }
+
+    void onEnable() override;
+    void onDisable() override;
+    void update() override;
+
+private:
+    struct Resolved {
+        Ref<GameObject> target;
+        Vec4 start{0};  // `from`, or the captured current value
+        int holder = -1;  // for tweens not yet started: index of the earlier tween that holds
+    };
+    void begin(const AnimationClip& clip);
+    void evaluate(float t);
+    void apply(const Tween& tw, GameObject& target, Vec4 value);
+    Vec4 read(const Tween& tw, GameObject& target) const;
+
+    std::map<std::string, AnimationClip> triggers_;
+    std::map<std::string, std::pair<AnimationClip, AnimationClip>> bools_;
+    std::map<std::string, bool> boolValues_;
+    // Run-time playback state (not copied by clones).
+    RuntimeOnly<AnimationClip> clip_;
+    RuntimeOnly<std::vector<Resolved>> resolved_;
+    RuntimeOnly<bool> playing_;
+    RuntimeOnly<bool> hasClip_;
+    RuntimeOnly<unsigned long long> startFrame_;
+    RuntimeOnly<std::vector<std::string>> warned_;
+    RuntimeOnly<float> time_;
+};
+
+}  // namespace zk

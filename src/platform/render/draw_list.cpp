@@ -1,0 +1,80 @@
+#include "platform/render/draw_list.h"
+
+#include <algorithm>
+
+#include "platform/render/registry.h"
+
+namespace zk {
+
+std::vector<Camera*> camerasInDrawOrder(const Scene& scene) {
+    std::vector<Camera*> cams;
+    for (Camera* c : RenderRegistry::cameras())
+        if (c->isActiveAndEnabled() && c->gameObject().scene() == &scene) cams.push_back(c);
+    // Registration order changes as cameras come and go; the handle slot keeps ties stable.
+    std::sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) {
+        bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
+        if (ta != tb) return ta;
+        if (a->depth != b->depth) return a->depth < b->depth;
+        return a->handleIndex() < b->handleIndex();
+    });
+    return cams;
+}
+
+CameraDrawList collectDrawList(const Scene& scene, Camera& camera) {
+    CameraDrawList list;
+    list.camera = &camera;
+    const Vec3 eye = camera.gameObject().position();
+    for (MeshRenderer* r : RenderRegistry::renderers()) {
+        if (!r->drawable() || r->gameObject().scene() != &scene) continue;
+        if (!camera.seesLayer(r->gameObject().layer())) continue;
+        const Material* m = r->sharedMaterial.get();
+        static const Material kDefault;
+        if (!m) m = &kDefault;
+        if (m->shader == ShaderKind::Sky) {
+            if (!list.sky) list.sky = m;
+            continue;
+        }
+        DrawItem item;
+        item.renderer = r;
+        item.material = m;
+        item.model = r->gameObject().worldMatrix();
+        item.distance = glm::length(Vec3(item.model[3]) - eye);
+        (isTransparent(m->shader) ? list.transparent : list.opaque).push_back(item);
+    }
+    std::sort(list.transparent.begin(), list.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.renderer->sortingOrder != b.renderer->sortingOrder)
+            return a.renderer->sortingOrder < b.renderer->sortingOrder;
+        if (a.distance != b.distance) return a.distance > b.distance;
+        return a.renderer->handleIndex() < b.renderer->handleIndex();
+    });
+    // Same mesh and material next to each other: fewer state changes.
+    std::sort(list.opaque.begin(), list.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.material != b.material) return a.material < b.material;
+        return a.renderer->mesh.get() < b.renderer->mesh.get();
+    });
+    for (ParticleSystem* p : RenderRegistry::particleSystems()) {
+        if (p->aliveCount() == 0 || !p->isActiveAndEnabled() || p->gameObject().scene() != &scene) continue;
+        if (!camera.seesLayer(p->gameObject().layer())) continue;
+        list.particles.push_back(p);
+    }
+    return list;
+}
+
+std::vector<OverlayBatch> batchOverlay(const std::vector<OverlayQuad>& quads) {
+    std::vector<OverlayBatch> out;
+    auto batchable = [](const OverlayQuad& a, const OverlayQuad& b) {
+        bool sameSource = (a.renderTexture || b.renderTexture) ? a.renderTexture == b.renderTexture
+                                                               : a.image == b.image;
+        return sameSource && a.clipMin == b.clipMin && a.clipMax == b.clipMax;
+    };
+    for (size_t i = 0; i < quads.size(); ++i) {
+        if (!out.empty() && batchable(quads[out.back().first], quads[i])) {
+            ++out.back().count;
+        } else {
+            out.push_back({i, 1});
+        }
+    }
+    return out;
+}
+
+}  // namespace zk

@@ -1,0 +1,46 @@
+#pragma once
+// What a camera draws, gathered from the scene the same way by every backend (so the null
+// renderer counts the same draw calls as the GL one, and culling can be tested headless).
+#include <vector>
+
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particles.h"
+#include "platform/render/overlay.h"
+#include "platform/scene/scene.h"
+
+namespace zk {
+
+struct DrawItem {
+    MeshRenderer* renderer = nullptr;
+    const Material* material = nullptr;
+    Mat4 model{1};
+    float distance = 0;  // from the camera to the object's origin
+};
+
+struct CameraDrawList {
+    Camera* camera = nullptr;
+    const Material* sky = nullptr;              // the first sky material seen, drawn behind all
+    std::vector<DrawItem> opaque;               // any order
+    std::vector<DrawItem> transparent;          // sortingOrder ascending, then far to near
+    std::vector<ParticleSystem*> particles;     // with particles alive
+    int drawCalls() const {
+        return (sky ? 1 : 0) + static_cast<int>(opaque.size() + transparent.size() + particles.size());
+    }
+};
+
+// Enabled cameras of the scene: those with a target texture first, then the screen cameras; each
+// group by ascending depth.
+std::vector<Camera*> camerasInDrawOrder(const Scene& scene);
+// What `camera` sees: drawable renderers and particle systems on a layer in its culling mask.
+CameraDrawList collectDrawList(const Scene& scene, Camera& camera);
+
+// Runs of consecutive overlay quads that share a texture source and a clip rectangle: each run
+// is one draw call.
+struct OverlayBatch {
+    size_t first = 0;
+    size_t count = 0;
+};
+std::vector<OverlayBatch> batchOverlay(const std::vector<OverlayQuad>& quads);
+
+}  // namespace zk

@@ -1,0 +1,16 @@
+#include "platform/services/device.h"
+
+namespace zk {
+namespace {
+std::unique_ptr<Device>& slot() {
+    static std::unique_ptr<Device> d = std::make_unique<DesktopDevice>();
+    return d;
+}
+}  // namespace
+
+Device& Device::current() { return *slot(); }
+void Device::install(std::unique_ptr<Device> d) {
+    if (d) slot() = std::move(d);
+}
+
+}  // namespace zk

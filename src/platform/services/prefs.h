@@ -1,0 +1,100 @@
+#pragma once
+// The player's preferences store: 32-bit integers and strings under string keys, kept in an
+// SQLite file (`prefs.sqlite` in the data folder). Every write is on disk when the call returns,
+// so a killed process loses nothing. A file that is not a readable store is moved aside and a
+// fresh store is used; a folder that cannot be used at all gives an in-memory store for the run.
+// Nothing here throws or crashes on bad files; failures are logged.
+//
+// Main thread only (the game's logic all runs there); the store keeps prepared statements that
+// one caller at a time may use.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zk {
+
+class Prefs {
+public:
+    static constexpr const char* kFileName = "prefs.sqlite";
+
+    enum class Type { Int, String };
+    struct Entry {
+        std::string key;
+        Type type = Type::Int;
+        int32_t intValue = 0;     // when type == Int
+        std::string stringValue;  // when type == String
+        bool operator==(const Entry&) const = default;
+    };
+
+    // How far each write is pushed before the call returns. Both survive a killed process (the
+    // write-ahead log is in the operating system's hands); Full also survives a power cut, at the
+    // cost of one fsync per write.
+    enum class Sync { Normal, Full };
+    static constexpr Sync kDefaultSync = Sync::Normal;
+
+    // Opens or creates `folder`/prefs.sqlite (the folder too). An empty folder gives an
+    // in-memory store.
+    explicit Prefs(std::string_view folder, Sync sync = kDefaultSync);
+    static std::unique_ptr<Prefs> open(std::string_view folder, Sync sync = kDefaultSync);
+    // A store that lives only as long as the object.
+    static std::unique_ptr<Prefs> inMemory();
+    ~Prefs();
+    Prefs(const Prefs&) = delete;
+    Prefs& operator=(const Prefs&) = delete;
+
+    bool HasKey(std::string_view key);
+    // The stored integer, or `def` when the key is missing or holds a string.
+    int32_t GetInt(std::string_view key, int32_t def = 0);
+    void SetInt(std::string_view key, int32_t value);
+    // The stored string, or `def` when the key is missing or holds an integer.
+    std::string GetString(std::string_view key, std::string_view def = "");
+    void SetString(std::string_view key, std::string_view value);
+
+    // Every key with its type and value, sorted by key (byte order).
+    std::vector<Entry> all();
+    // All entries as one JSON object, keys sorted:
+    // {"cyan":{"type":"int","value":1},"selected":{"type":"string","value":"cyan"}}
+    std::string toJson();
+
+    // False when the store lives in memory (no usable folder, or a file that could not be opened).
+    bool persistent() const { return !file_.empty(); }
+    // The store's file; empty in memory.
+    const std::string& file() const { return file_; }
+
+    // The game's store, opened on first use in DataDir::path().
+    static Prefs& instance();
+    // Replaces the game's store (tests, or a data folder chosen after start-up). nullptr closes
+    // it; the next instance() opens it again from DataDir::path().
+    static void setInstance(std::unique_ptr<Prefs> prefs);
+
+private:
+    enum class OpenResult { Ok, NotAStore, Unavailable };
+    OpenResult openDb(const std::string& target, Sync sync, std::string& error);
+    void closeDb();
+    void openMemory();
+    void write(std::string_view key, const char* type, int32_t i, const std::string_view* s);
+
+    sqlite3* db_ = nullptr;
+    std::string file_;
+    sqlite3_stmt* has_ = nullptr;
+    sqlite3_stmt* getInt_ = nullptr;
+    sqlite3_stmt* getString_ = nullptr;
+    sqlite3_stmt* set_ = nullptr;
+    sqlite3_stmt* all_ = nullptr;
+};
+
+// The game's calls, forwarded to Prefs::instance().
+namespace PlayerPrefs {
+bool HasKey(std::string_view key);
+int32_t GetInt(std::string_view key, int32_t def = 0);
+void SetInt(std::string_view key, int32_t value);
+std::string GetString(std::string_view key, std::string_view def = "");
+void SetString(std::string_view key, std::string_view value);
+}  // namespace PlayerPrefs
+
+}  // namespace zk

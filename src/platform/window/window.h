@@ -1,0 +1,58 @@
+#pragma once
+// The game window on SDL2 with its OpenGL context, and the bridge from SDL events to zk::Input:
+// mouse buttons and touches are the one pointer (first finger only), in drawable pixels with y
+// counted from the bottom; keys are SDL keycodes; F11 and Alt+Enter toggle fullscreen.
+#include <string>
+
+namespace zk {
+
+class Input;
+
+class Window {
+public:
+    struct Options {
+        int width = 540;
+        int height = 960;
+        bool fullscreen = false;
+        bool resizable = true;
+        bool vsync = true;
+        bool hidden = false;
+        std::string title = "Zellik";
+    };
+
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Opens the window with a GL 3.3 core context (falling back to GLES 3.0) and makes it
+    // current. False (logged) when SDL video or the context cannot start.
+    bool open(const Options& options);
+    void close();
+    bool isOpen() const { return window_ != nullptr; }
+
+    // Feeds pending events to `input`; false once the window was closed (by the user or close()).
+    bool pollEvents(Input& input);
+    void swap();
+    void toggleFullscreen();
+    bool fullscreen() const { return fullscreen_; }
+
+    // Drawable size in pixels (differs from the window size on high-density screens).
+    int width() const;
+    int height() const;
+    bool isGLES() const { return gles_; }
+
+    void* sdlWindow() const { return window_; }
+    void* glContext() const { return context_; }
+
+private:
+    void* window_ = nullptr;   // SDL_Window*
+    void* context_ = nullptr;  // SDL_GLContext
+    bool fullscreen_ = false;
+    bool gles_ = false;
+    bool closed_ = false;
+    bool sdlStarted_ = false;
+    long long primaryFinger_ = -1;
+};
+
+}  // namespace zk

@@ -1,0 +1,55 @@
+#include "ui/end_level_gui.h"
+
+#include <charconv>
+
+#include "core/level.h"
+#include "platform/services/prefs.h"
+#include "ui/level_gui.h"
+
+namespace zk {
+
+void EndLevelGUI::show(const std::string& lvl, const std::string& /*time*/, const std::string& /*length*/) {
+    if (levelB) levelB->setText(lvl);
+    if (levelA) levelA->setText(lvl);
+    gameObject().setActive(true);
+    int won = 0;
+    if (level && level->levelGUI && level->levelGUI->arrowsGUI && level->levelGUI->arrowsGUI->totalA) {
+        const std::string& t = level->levelGUI->arrowsGUI->totalA->text;
+        std::from_chars(t.data(), t.data() + t.size(), won);
+    }
+    PlayerPrefs::SetInt("total", PlayerPrefs::GetInt("total", 0) + won);
+    if (obtainedArrows) obtainedArrows->setText("+" + std::to_string(won));
+    updateTotal();
+}
+
+void EndLevelGUI::updateTotal() {
+    if (totalArrows) totalArrows->setText(std::to_string(PlayerPrefs::GetInt("total", 0)));
+}
+
+void EndLevelGUI::onEnable() {
+    if (!button) return;
+    Ref<EndLevelGUI> self(this);
+    // isGift() never answers true yet, so the main button always leads on to the next level.
+    action_ = button->addClickAction([self] {
+        if (self) self->next();
+    });
+}
+
+void EndLevelGUI::onDisable() {
+    if (button && action_) button->removeClickAction(action_);
+    action_ = 0;
+}
+
+void EndLevelGUI::next() {
+    if (level) level->playAgain();
+}
+
+void EndLevelGUI::showSettings() {
+    if (level) level->showSettings();
+}
+
+void EndLevelGUI::goToMenu() {
+    if (level) level->goToMenu();
+}
+
+}  // namespace zk

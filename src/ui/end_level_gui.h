@@ -1,0 +1,53 @@
+#pragma once
+// The end-of-level screen: banks the level's arrows and leads on to the next level.
+#include <string>
+
+#include "core/fwd.h"
+#include "platform/anim/anim.h"
+#include "platform/scene/component.h"
+#include "platform/ui/ui.h"
+
+namespace zk {
+
+class EndLevelGUI : public ComponentT<EndLevelGUI> {
+public:
+    Ref<Level> level;
+    Ref<Text> levelA;
+    Ref<Text> levelB;
+    Ref<Animator> levelTitle;
+    Ref<Animator> levelNumber;
+    Ref<Animator> complete;
+    Ref<Animator> totalAnimator;
+    Ref<Animator> nextButton;
+    Ref<Text> totalArrows;
+    Ref<Text> obtainedArrows;
+    Ref<Button> button;
+
+    void show(const std::string& level, const std::string& time, const std::string& length);
+    void onEnable() override;
+    void onDisable() override;
+    void hide() { gameObject().setActive(false); }
+    void showSettings();
+    void goToMenu();
+
+    void visitRefs(RefVisitor& v) override {
+        v("level", level);
+        v("levelA", levelA);
+        v("levelB", levelB);
+        v("levelTitle", levelTitle);
+        v("levelNumber", levelNumber);
+        v("complete", complete);
+        v("totalAnimator", totalAnimator);
+        v("nextButton", nextButton);
+        v("totalArrows", totalArrows);
+        v("obtainedArrows", obtainedArrows);
+        v("button", button);
+    }
+
+private:
+    void updateTotal();
+    void next();
+    Button::ActionId action_ = 0;
+};
+
+}  // namespace zk

@@ -1,0 +1,94 @@
+#include "ui/level_gui.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "core/ball.h"
+#include "core/column.h"
+#include "core/follow_camera.h"
+#include "core/level.h"
+#include "gadgets/end_tube.h"
+#include "platform/loop/time.h"
+
+namespace zk {
+
+std::string formatF2(float v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+    return buf;
+}
+
+namespace {
+int parseCount(const std::string& s) {
+    int n = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    return ec == std::errc() ? n : 0;
+}
+}  // namespace
+
+void ArrowsGUI::onEnable() {
+    if (totalB) totalB->setText("0");
+    if (totalA) totalA->setText("0");
+}
+
+void ArrowsGUI::addArrow() {
+    const int count = (totalA ? parseCount(totalA->text) : 0) + 1;
+    const std::string s = std::to_string(count);
+    if (totalB) totalB->setText(s);
+    if (totalA) totalA->setText(s);
+    if (_animator) _animator->SetTrigger("add");
+}
+
+void PerfecterText::show(const std::string& sentence) {
+    if (animator) animator->SetTrigger("show");
+    if (sentenceB) sentenceB->setText(sentence);
+    if (sentenceA) sentenceA->setText(sentence);
+}
+
+void LevelGUI::start() {
+    if (level && level->fcamera) level->fcamera->repositionRewards();
+}
+
+void LevelGUI::play() {
+    startTime = Time::time();
+    if (clock) clock->setText("0");
+    playing = true;
+    if (levelText && level) levelText->setText("level\n" + std::to_string(level->number));
+    if (arrowsGUI) {
+        if (arrowsGUI->totalB) arrowsGUI->totalB->setText("0");
+        if (arrowsGUI->totalA) arrowsGUI->totalA->setText("0");
+    }
+}
+
+void LevelGUI::stop() {
+    playing = false;
+    startTime = Time::time();
+}
+
+void LevelGUI::showSettings() {
+    if (level) level->showSettings();
+}
+
+void LevelGUI::update() {
+    if (!playing || !level || !level->column || !level->column->ball) return;
+    const float height = std::max(0.0f, level->column->ball->gameObject().localPosition().y);
+    if (length) length->setText(formatF2(height) + "f");
+    const float elapsed = Time::time() - startTime;
+    if (clock) clock->setText(formatF2(elapsed) + "s");
+}
+
+void TotalImage::update() {
+    if (!levelGUI || !levelGUI->level || !levelGUI->level->column || !totalImage || !reached) return;
+    Column& col = *levelGUI->level->column;
+    if (!col.ball || !col.endTube) return;
+    const float top = col.endTube->gameObject().position().y;
+    float progress = top != 0 ? std::max(0.0f, col.ball->gameObject().position().y) / top : 0.0f;
+    progress = std::clamp(progress, 0.0f, 1.0f);
+    const auto r = totalImage->canvasRect();
+    const float barHeight = r.max.y - r.min.y;
+    const float gap = std::max(1.0f, (1 - progress) * barHeight);
+    if (reached->offsetMax.y != -gap) reached->offsetMax.y = -gap;
+}
+
+}  // namespace zk

@@ -1,0 +1,83 @@
+#pragma once
+// The in-level HUD: clock, climbed height, level caption, progress bar, arrow counter and the
+// praise sentence.
+#include <string>
+
+#include "core/fwd.h"
+#include "platform/anim/anim.h"
+#include "platform/scene/component.h"
+#include "platform/ui/ui.h"
+
+namespace zk {
+
+class ArrowsGUI : public ComponentT<ArrowsGUI> {
+public:
+    Ref<Text> totalA;
+    Ref<Text> totalB;
+    Ref<Animator> _animator;
+    void onEnable() override;
+    void addArrow();
+    void visitRefs(RefVisitor& v) override {
+        v("totalA", totalA);
+        v("totalB", totalB);
+        v("_animator", _animator);
+    }
+};
+
+class PerfecterText : public ComponentT<PerfecterText> {
+public:
+    Ref<Animator> animator;
+    Ref<Text> sentenceA;
+    Ref<Text> sentenceB;
+    void show(const std::string& sentence);
+    void visitRefs(RefVisitor& v) override {
+        v("animator", animator);
+        v("sentenceA", sentenceA);
+        v("sentenceB", sentenceB);
+    }
+};
+
+class LevelGUI : public ComponentT<LevelGUI> {
+public:
+    Ref<Level> level;
+    Ref<Text> clock;
+    Ref<Text> length;
+    Ref<Text> levelText;
+    float startTime = 0;
+    bool playing = false;
+    Ref<PerfecterText> perfecterText;
+    Ref<ArrowsGUI> arrowsGUI;
+
+    void start() override;
+    void update() override;
+    void play();
+    void stop();
+    void showSettings();
+
+    void visitRefs(RefVisitor& v) override {
+        v("level", level);
+        v("clock", clock);
+        v("length", length);
+        v("levelText", levelText);
+        v("perfecterText", perfecterText);
+        v("arrowsGUI", arrowsGUI);
+    }
+};
+
+class TotalImage : public ComponentT<TotalImage> {
+public:
+    Ref<LevelGUI> levelGUI;
+    Ref<RectTransform> totalImage;
+    Ref<RectTransform> reached;
+    void update() override;
+    void visitRefs(RefVisitor& v) override {
+        v("levelGUI", levelGUI);
+        v("totalImage", totalImage);
+        v("reached", reached);
+    }
+};
+
+// "F2": two decimals.
+std::string formatF2(float v);
+
+}  // namespace zk

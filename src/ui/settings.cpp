@@ -1,0 +1,45 @@
+#include "ui/settings.h"
+
+#include <string>
+
+#include "core/zellik.h"
+#include "platform/services/device.h"
+#include "platform/services/prefs.h"
+
+namespace zk {
+
+void Settings::show(std::function<void()> closed) {
+    gameObject().setActive(true);
+    *onClosed = std::move(closed);
+}
+
+void Settings::onEnable() {
+    const std::string total = std::to_string(PlayerPrefs::GetInt("total", 0));
+    const std::string neon = std::to_string(PlayerPrefs::GetInt("neon", 0));
+    if (totalB) totalB->setText(total);
+    if (totalA) totalA->setText(total);
+    if (neonB) neonB->setText(neon);
+    if (neonA) neonA->setText(neon);
+}
+
+void Settings::okClicked() {
+    gameObject().setActive(false);
+    if (zellik && zellik->blopSound) zellik->blopSound->Play();
+    if (*onClosed) {
+        auto cb = *onClosed;  // the callback may reopen the screen and replace it
+        cb();
+    }
+}
+
+void Settings::goToMenu() {
+    gameObject().setActive(false);
+    if (zellik) zellik->goToMenu();
+}
+
+void Vibrations::awake() { active = PlayerPrefs::GetInt("vibration", 1) == 1; }
+
+void Vibrations::peek() {
+    if (active) Device::current().vibrate(25);
+}
+
+}  // namespace zk

@@ -1,0 +1,44 @@
+#pragma once
+// The settings screen (also the pause screen) and the vibration switch's game-wide flag.
+#include <functional>
+
+#include "core/fwd.h"
+#include "platform/scene/component.h"
+#include "platform/ui/ui.h"
+
+namespace zk {
+
+class Settings : public ComponentT<Settings> {
+public:
+    Ref<Zellik> zellik;
+    Ref<Text> totalA;
+    Ref<Text> totalB;
+    Ref<Text> neonA;
+    Ref<Text> neonB;
+
+    void show(std::function<void()> onClosed);
+    void onEnable() override;
+    void okClicked();
+    void goToMenu();
+
+    void visitRefs(RefVisitor& v) override {
+        v("zellik", zellik);
+        v("totalA", totalA);
+        v("totalB", totalB);
+        v("neonA", neonA);
+        v("neonB", neonB);
+    }
+
+private:
+    RuntimeOnly<std::function<void()>> onClosed;
+};
+
+class Vibrations : public ComponentT<Vibrations> {
+public:
+    static inline bool active = true;
+    void awake() override;
+    // The short vibration the gadgets ask for; nothing while vibration is switched off.
+    static void peek();
+};
+
+}  // namespace zk

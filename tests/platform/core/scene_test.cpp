@@ -1,0 +1,215 @@
+// Scene graph: lookup by name and path, layers, transforms, deferred destruction and handles.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "core_spy.h"
+#include "platform/loop/engine.h"
+#include "platform/scene/layers.h"
+
+namespace zk {
+namespace {
+
+using test::addSpy;
+using test::CallLog;
+using test::Spy;
+
+bool near(const Vec3& a, const Vec3& b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }
+
+TEST(SceneFind, ByNameAndPath) {
+    Engine engine;
+    Scene& s = engine.scene();
+    GameObject& root = s.create("root");
+    GameObject& a = s.create("a", &root);
+    GameObject& b = s.create("b", &a);
+    GameObject& c = s.create("c", &b);
+    GameObject& a2 = s.create("a", &root);  // same name later in child order
+    GameObject& d = s.create("d", &a2);
+    GameObject& other = s.create("root");  // a second root with the same name
+    GameObject& e = s.create("e", &other);
+
+    struct Case {
+        const char* path;
+        GameObject* expected;
+    };
+    const std::vector<Case> fromRoot = {
+        {"a", &a},          {"a/b", &b},     {"a/b/c", &c}, {"b", nullptr},
+        {"a/x", nullptr},   {"a/d", nullptr}, {"x", nullptr}, {"a/b/c/d", nullptr},
+    };
+    for (const auto& tc : fromRoot) {
+        SCOPED_TRACE(tc.path);
+        EXPECT_EQ(root.find(tc.path), tc.expected);
+    }
+    const std::vector<Case> fromScene = {
+        {"root", &root}, {"root/a/b", &b}, {"root/e", &e}, {"a", nullptr}, {"root/a/d", nullptr},
+    };
+    for (const auto& tc : fromScene) {
+        SCOPED_TRACE(tc.path);
+        EXPECT_EQ(s.find(tc.path), tc.expected);
+    }
+    EXPECT_EQ(d.parent(), &a2);
+    EXPECT_EQ(a2.siblingIndex(), 1);
+}
+
+TEST(SceneLayers, SetLayerRecursiveOrNot) {
+    Engine engine;
+    Scene& s = engine.scene();
+    GameObject& root = s.create("root");
+    GameObject& c1 = s.create("c1", &root);
+    GameObject& g1 = s.create("g1", &c1);
+    GameObject& c2 = s.create("c2", &root);
+    c2.setActive(false);  // inactive children are included
+    struct Case {
+        GameObject* target;
+        bool recursive;
+        std::vector<int> expected;  // root, c1, g1, c2
+    };
+    const int B = Layers::Ball, D = Layers::Default;
+    const std::vector<Case> cases = {
+        {&root, true, {B, B, B, B}},
+        {&root, false, {B, D, D, D}},
+        {&c1, true, {D, B, B, D}},
+        {&g1, true, {D, D, B, D}},
+        {nullptr, true, {D, D, D, D}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(::testing::PrintToString(tc.expected));
+        for (GameObject* o : {&root, &c1, &g1, &c2}) o->setLayer(D);
+        Extensions::SetLayer(tc.target, B, tc.recursive);
+        EXPECT_EQ((std::vector<int>{root.layer(), c1.layer(), g1.layer(), c2.layer()}), tc.expected);
+    }
+    EXPECT_EQ(Layers::fromName("Ball"), Layers::Ball);
+    EXPECT_EQ(Layers::fromName("Invisible"), Layers::Invisible);
+    EXPECT_EQ(Layers::fromName("Nope"), -1);
+    EXPECT_EQ(Layers::mask({"Ball", "Nope", "Default"}), (1u << Layers::Ball) | 1u);
+}
+
+TEST(SceneTransform, WorldPoseFollowsParents) {
+    Engine engine;
+    Scene& s = engine.scene();
+    GameObject& p = s.create("p");
+    GameObject& c = s.create("c", &p);
+    c.setLocalPosition({0, 0, 1});
+    p.setLocalRotation(angleAxisDegrees(90, kUp));
+    p.setLocalPosition({5, 0, 0});
+    EXPECT_TRUE(near(c.position(), {6, 0, 0}));
+    // Moving the parent after the child's pose was read must refresh the child.
+    const uint32_t v = c.poseVersion();
+    p.setLocalPosition({0, 3, 0});
+    EXPECT_NE(c.poseVersion(), v);
+    EXPECT_TRUE(near(c.position(), {1, 3, 0}));
+    EXPECT_TRUE(near(c.forward(), {1, 0, 0}));
+    EXPECT_TRUE(near(c.inverseTransformPoint(c.transformPoint({1, 2, 3})), {1, 2, 3}));
+}
+
+TEST(SceneTransform, ReparentKeepsWorldOrLocalPose) {
+    Engine engine;
+    Scene& s = engine.scene();
+    GameObject& p = s.create("p");
+    GameObject& q = s.create("q");
+    p.setLocalPosition({1, 0, 0});
+    q.setLocalPosition({0, 10, 0});
+    q.setLocalRotation(angleAxisDegrees(90, kUp));
+    for (bool keepWorld : {true, false}) {
+        SCOPED_TRACE(keepWorld);
+        GameObject& c = s.create("c", &p);
+        c.setLocalPosition({0, 0, 2});
+        const Vec3 world = c.position();
+        c.setParent(&q, keepWorld);
+        EXPECT_EQ(c.parent(), &q);
+        EXPECT_EQ(q.children().back().get(), &c);
+        EXPECT_EQ(p.childCount(), 0u);
+        if (keepWorld)
+            EXPECT_TRUE(near(c.position(), world));
+        else
+            EXPECT_TRUE(near(c.localPosition(), {0, 0, 2}));
+        // Never under itself or its own descendants.
+        GameObject& g = s.create("g", &c);
+        q.setParent(&g);
+        EXPECT_EQ(q.parent(), nullptr);
+        s.destroy(&c);
+        engine.frame();
+    }
+}
+
+// An object being destroyed is still readable for the rest of the frame, then every handle into
+// its subtree reads empty.
+TEST(SceneHandles, DestroyedSubtreeReadsEmptyAfterTheFrame) {
+    Engine engine;
+    Scene& s = engine.scene();
+    CallLog log;
+    const size_t before = Object::liveCount();
+    GameObject& p = s.create("p");
+    GameObject& c = s.create("c", &p);
+    Spy& spy = addSpy(c, log, "c");
+    GameObject& watcher = s.create("watcher");
+    Spy& w = addSpy(watcher, log, "w");
+
+    Ref<GameObject> rp = &p, rc = &c;
+    Ref<Spy> rs = &spy;
+    Ref<Component> rbase = rs;
+    bool seenInLate = false;
+    w.recordTicks = false;
+    w.onCall = [&](Spy&, const std::string& what) {
+        if (what == "update") s.destroy(&p);
+        if (what == "lateUpdate") seenInLate = rp && rc && rs && rp->isDestroyed();
+    };
+    engine.frame();
+    w.onCall = nullptr;
+    EXPECT_TRUE(seenInLate);
+    EXPECT_FALSE(rp);
+    EXPECT_FALSE(rc);
+    EXPECT_FALSE(rs);
+    EXPECT_FALSE(rbase);
+    EXPECT_EQ(rp.get(), nullptr);
+    EXPECT_EQ(s.find("p"), nullptr);
+    EXPECT_EQ(log, (CallLog{"c:awake", "c:onEnable", "w:awake", "w:onEnable", "c:start", "w:start",
+                            "c:onDisable", "c:onDestroy"}));
+
+    // The freed slots are reused by new objects; the old handles never read them.
+    std::vector<GameObject*> fresh;
+    for (int i = 0; i < 16; ++i) fresh.push_back(&s.create("n"));
+    EXPECT_FALSE(rp);
+    EXPECT_FALSE(rc);
+    for (GameObject* n : fresh) {
+        EXPECT_FALSE(rp == n);
+        s.destroy(n);
+    }
+    s.destroy(&watcher);
+    engine.frame();
+    EXPECT_EQ(Object::liveCount(), before);
+}
+
+TEST(SceneHandles, ComponentDestroyKeepsTheObject) {
+    Engine engine;
+    Scene& s = engine.scene();
+    CallLog log;
+    GameObject& o = s.create("o");
+    Spy& first = addSpy(o, log, "first");
+    Spy& second = addSpy(o, log, "second");
+    Ref<Spy> r1 = &first, r2 = &second;
+    first.destroy();
+    EXPECT_TRUE(r1);
+    engine.frame();
+    EXPECT_FALSE(r1);
+    EXPECT_TRUE(r2);
+    EXPECT_EQ(o.getComponent<Spy>(), &second);
+    EXPECT_EQ(o.components().size(), 1u);
+    EXPECT_EQ(s.liveComponents().size(), 1u);
+}
+
+TEST(SceneHandles, TemplatesGoAtOnce) {
+    Engine engine;
+    Scene& s = engine.scene();
+    GameObject& t = s.createTemplate("t");
+    GameObject& part = Scene::createChild(t, "part");
+    Ref<GameObject> rt = &t, rpart = &part;
+    s.destroy(&part);
+    EXPECT_FALSE(rpart);
+    EXPECT_EQ(t.childCount(), 0u);
+    s.destroy(&t);
+    EXPECT_FALSE(rt);
+}
+
+}  // namespace
+}  // namespace zk
