@@ -106,25 +106,29 @@ public:
 private:
     struct Resolved {
         Ref<GameObject> target;
-        Vec4 start{0};  // `from`, or the captured current value
-        int holder = -1;  // for tweens not yet started: index of the earlier tween that holds
+        Vec4 start{0};            // `from`, or the value captured when the clip started
+        std::vector<int> group;   // tweens (this one included) on the same target and property
     };
-    void begin(const AnimationClip& clip);
+    struct Playback {
+        AnimationClip clip;
+        std::vector<Resolved> res;
+    };
+    void begin(const AnimationClip& clip, bool loop);
     void evaluate(float t);
-    void apply(const Tween& tw, GameObject& target, Vec4 value);
-    Vec4 read(const Tween& tw, GameObject& target) const;
+    static void apply(const Tween& tw, GameObject& target, Vec4 value);
+    static Vec4 read(const Tween& tw, const GameObject& target);
+    void warnOnce(const std::string& what);
 
     std::map<std::string, AnimationClip> triggers_;
     std::map<std::string, std::pair<AnimationClip, AnimationClip>> bools_;
     std::map<std::string, bool> boolValues_;
-    // Run-time playback state (not copied by clones).
-    RuntimeOnly<AnimationClip> clip_;
-    RuntimeOnly<std::vector<Resolved>> resolved_;
+    // Run-time playback state (not copied by clones). Held by shared pointer so that a clip
+    // started from inside a tween's effect (an Active switch running onEnable) is safe.
+    RuntimeOnly<std::shared_ptr<Playback>> pb_;
     RuntimeOnly<bool> playing_;
-    RuntimeOnly<bool> hasClip_;
     RuntimeOnly<unsigned long long> startFrame_;
-    RuntimeOnly<std::vector<std::string>> warned_;
     RuntimeOnly<float> time_;
+    RuntimeOnly<std::vector<std::string>> warned_;
 };
 
 }  // namespace zk

@@ -84,7 +84,7 @@ std::shared_ptr<AudioClip> sequence(const std::vector<Note>& notes, Wave w = Wav
 
 // Groups form a tree (Master > Music, Effects ...). A group may expose its volume under a
 // parameter name; a voice's gain is the product of its group's gain and every parent's.
-// 0 dB is unity; -80 dB (the floor) is silence.
+// 0 dB is unity; -80 dB (the floor) is silence. Voices take their gain from AudioMixer::main().
 class AudioMixer {
 public:
     struct Group {
@@ -131,6 +131,8 @@ private:
 // separate voices, so a one-shot never cuts the main clip or another one-shot. `volume`, `pitch`
 // and `loop` are read every frame: changing them affects voices already playing. A source that is
 // disabled, deactivated or destroyed stops all its voices; Play on such a source does nothing.
+// Voices come from the AudioSystem of the current engine; without one the source is silent but
+// still answers isPlaying from the clip's length, its pitch and the unscaled clock.
 class AudioSource : public ComponentT<AudioSource> {
 public:
     std::shared_ptr<AudioClip> clip;
@@ -152,7 +154,7 @@ public:
     bool isPlaying() const;
     // Plays `c` once on a voice of its own at volume * volumeScale and the source's pitch.
     void PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale = 1);
-    // Playback position of the main voice in clip seconds (0 when it is not playing or paused).
+    // Playback position of the main voice in clip seconds (0 when it is neither playing nor paused).
     float time() const;
     // One-shots of this source still sounding.
     int playingOneShots() const;

@@ -18,9 +18,12 @@ struct DeviceToken {
     ALCcontext* context = nullptr;
 };
 
+// A clip's buffers form a short chain, one per device that has played it (tests may hold two
+// devices open at once).
 struct BufferHandle {
     ALuint id = 0;
     std::weak_ptr<DeviceToken> device;
+    std::shared_ptr<BufferHandle> next;
     BufferHandle() = default;
     BufferHandle(const BufferHandle&) = delete;
     BufferHandle& operator=(const BufferHandle&) = delete;
@@ -28,9 +31,11 @@ struct BufferHandle {
     void release() {
         auto d = device.lock();
         if (id && d) {
-            if (alcGetCurrentContext() != d->context) alcMakeContextCurrent(d->context);
+            ALCcontext* was = alcGetCurrentContext();
+            if (was != d->context) alcMakeContextCurrent(d->context);
             alDeleteBuffers(1, &id);
             alGetError();
+            if (was != d->context) alcMakeContextCurrent(was);
         }
         id = 0;
     }
@@ -155,8 +160,17 @@ private:
     }
 
     ALuint bufferFor(const AudioClip& clip) {
-        auto& handle = bufferOf(clip);
-        if (handle && handle->id && handle->device.lock() == token_) return handle->id;
+        // Drop the links of closed devices, then look for this device's buffer.
+        std::shared_ptr<BufferHandle>* link = &bufferOf(clip);
+        while (*link) {
+            if (!(*link)->id || (*link)->device.expired()) {
+                auto rest = std::move((*link)->next);
+                *link = std::move(rest);
+                continue;
+            }
+            if ((*link)->device.lock() == token_) return (*link)->id;
+            link = &(*link)->next;
+        }
         if (clip.samples.empty() || clip.sampleRate <= 0) return 0;
         auto h = std::make_shared<BufferHandle>();
         alGetError();
@@ -186,7 +200,7 @@ private:
         buffers_.erase(std::remove_if(buffers_.begin(), buffers_.end(), [](auto& w) { return w.expired(); }),
                        buffers_.end());
         buffers_.push_back(h);
-        handle = h;
+        *link = h;  // the end of the chain
         return h->id;
     }
 

@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -92,6 +94,17 @@ struct Reset {
     }
 };
 
+// False for a non-empty file that does not start with SQLite's magic string. Checked before SQLite
+// touches the folder: opening a file beside a stale -wal already rewrites that -wal.
+bool looksLikeSqlite(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return true;  // missing (a new store) or unreadable: SQLite reports what is wrong
+    char head[16] = {};
+    in.read(head, sizeof head);
+    std::streamsize n = in.gcount();
+    return n == 0 || (n == 16 && std::memcmp(head, "SQLite format 3", 16) == 0);
+}
+
 std::unique_ptr<Prefs>& instanceSlot() {
     static std::unique_ptr<Prefs> p;
     return p;
@@ -139,6 +152,10 @@ Prefs::~Prefs() { closeDb(); }
 
 Prefs::OpenResult Prefs::openDb(const std::string& target, Sync sync, std::string& error) {
     bool memory = target == ":memory:";
+    if (!memory && !looksLikeSqlite(target)) {
+        error = "no database header";
+        return OpenResult::NotAStore;
+    }
     int rc = sqlite3_open_v2(target.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code, OpenResult kind) {
         error = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
@@ -160,6 +177,25 @@ Prefs::OpenResult Prefs::openDb(const std::string& target, Sync sync, std::strin
         closeDb();
         return OpenResult::NotAStore;
     }
+    // Nothing is written before the file is known to be ours (or new): a foreign database with
+    // another "prefs" object must leave here untouched.
+    sqlite3_stmt* probe = nullptr;
+    rc = sqlite3_prepare_v2(db_, "SELECT type FROM sqlite_master WHERE name = 'prefs'", -1, &probe, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, OpenResult::Unavailable);
+    rc = sqlite3_step(probe);
+    std::string existing = rc == SQLITE_ROW && sqlite3_column_text(probe, 0)
+                               ? reinterpret_cast<const char*>(sqlite3_column_text(probe, 0))
+                               : "";
+    sqlite3_finalize(probe);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, OpenResult::Unavailable);
+    if (!existing.empty()) {
+        rc = existing == "table" ? execRow(db_, "SELECT key, type, value FROM prefs LIMIT 0") : SQLITE_ERROR;
+        if (rc != SQLITE_OK) {
+            error = existing == "table" ? std::string(sqlite3_errmsg(db_)) : "\"prefs\" is a " + existing;
+            closeDb();
+            return OpenResult::NotAStore;
+        }
+    }
     if (!memory) {
         std::string mode;
         if ((rc = execRow(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK)
@@ -168,9 +204,7 @@ Prefs::OpenResult Prefs::openDb(const std::string& target, Sync sync, std::strin
         rc = execRow(db_, sync == Sync::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         if (rc != SQLITE_OK) return fail(rc, OpenResult::Unavailable);
     }
-    // Fails on a foreign database that already uses the name for something else.
-    if ((rc = execRow(db_, kSchema)) != SQLITE_OK)
-        return fail(rc, (rc & 0xFF) == SQLITE_ERROR ? OpenResult::NotAStore : OpenResult::Unavailable);
+    if ((rc = execRow(db_, kSchema)) != SQLITE_OK) return fail(rc, OpenResult::Unavailable);
 
     struct {
         sqlite3_stmt** st;
@@ -186,12 +220,7 @@ Prefs::OpenResult Prefs::openDb(const std::string& target, Sync sync, std::strin
     };
     for (auto& s : statements) {
         rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.st, nullptr);
-        // A table of this name with other columns belongs to something else.
-        if (rc != SQLITE_OK) {
-            error = sqlite3_errmsg(db_);
-            closeDb();
-            return (rc & 0xFF) == SQLITE_ERROR || damaged(rc) ? OpenResult::NotAStore : OpenResult::Unavailable;
-        }
+        if (rc != SQLITE_OK) return fail(rc, OpenResult::Unavailable);
     }
     return OpenResult::Ok;
 }
@@ -326,7 +355,11 @@ std::string Prefs::toJson() {
 
 Prefs& Prefs::instance() {
     auto& p = instanceSlot();
-    if (!p) p = open(DataDir::path());
+    if (!p) {
+        std::string folder = DataDir::path();
+        if (folder.empty()) logLine("Prefs: no data folder; preferences are kept in memory for this run");
+        p = open(folder);
+    }
     return *p;
 }
 

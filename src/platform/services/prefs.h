@@ -35,6 +35,9 @@ public:
     // write-ahead log is in the operating system's hands); Full also survives a power cut, at the
     // cost of one fsync per write.
     enum class Sync { Normal, Full };
+    // Normal: writes happen on the main thread at game transitions, and an fsync per write costs
+    // several times the write itself (bench_prefs_write), milliseconds on phone flash. With the
+    // write-ahead log a power cut can drop the last writes but never damages the file.
     static constexpr Sync kDefaultSync = Sync::Normal;
 
     // Opens or creates `folder`/prefs.sqlite (the folder too). An empty folder gives an

@@ -1,5 +1,7 @@
 #include "platform/services/random.h"
 
+#include <cmath>
+
 namespace zk {
 
 void Random::initState(uint32_t seed) {
@@ -23,8 +25,9 @@ float Random::value() {
 }
 
 float Random::range(float min, float max) {
-    float v = value();
-    return min + (max - min) * v;
+    // std::lerp is exact at both ends and stays inside them; min + (max - min) * v is not
+    // (range(-0.5f, 0.7f) at v == 1 gave 0.70000005f).
+    return std::lerp(min, max, value());
 }
 
 int Random::range(int min, int max) {

@@ -128,7 +128,7 @@ public:
     bool blocksRaycasts = true;
 
     Vec4 tint() const override { return Vec4(1, 1, 1, alpha); }
-    void setTint(const Vec4& rgba) override { alpha = rgba.a; }
+    void setTint(const Vec4& rgba) override { alpha = rgba.w; }
 };
 
 // ---- Graphics ------------------------------------------------------------------------------
@@ -168,8 +168,9 @@ public:
 
     void draw(UiDraw& d) const override;
 
+    struct Cache;  // laid-out lines and the rendered picture (ui internals)
+
 private:
-    struct Cache;
     mutable RuntimeOnly<std::shared_ptr<Cache>> cache_;
 };
 

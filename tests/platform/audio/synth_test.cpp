@@ -3,7 +3,8 @@
 #include <functional>
 
 #include "platform/audio/audio.h"
-#include "platform/audio/signal.h"
+#include "measure.h"
+#include "platform/services/random.h"
 
 namespace zk {
 namespace {
@@ -94,9 +95,9 @@ TEST(Synth, SweepGlidesBetweenItsFrequencies) {
     ASSERT_EQ(up->samples.size(), static_cast<size_t>(kRate));
     const int upStart = zeroCrossings(up->samples, 0, tenth);
     const int upEnd = zeroCrossings(up->samples, up->samples.size() - tenth);
-    // Even in pitch: the mean frequency of the first tenth is about 207 Hz, of the last about 774 Hz.
-    EXPECT_NEAR(upStart, 2 * 207 / 10, 3);
-    EXPECT_NEAR(upEnd, 2 * 774 / 10, 3);
+    // Even in pitch: the mean frequency of the first tenth is about 215 Hz, of the last about 747 Hz.
+    EXPECT_NEAR(upStart, 2 * 215 / 10, 3);
+    EXPECT_NEAR(upEnd, 2 * 747 / 10, 3);
     EXPECT_NEAR(zeroCrossings(down->samples, 0, tenth), upEnd, 3);
     EXPECT_NEAR(zeroCrossings(down->samples, down->samples.size() - tenth), upStart, 3);
     // Halfway through an even glide from 200 to 800 the pitch is 400 Hz, not the linear 500.

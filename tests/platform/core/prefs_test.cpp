@@ -248,7 +248,7 @@ TEST_P(PrefsDamageTest, DamagedFileIsMovedAsideAndAFreshStoreIsUsed) {
     // The damaged bytes are kept, untouched, beside the fresh store.
     auto mains = movedAside(dir);
     ASSERT_EQ(mains.size(), 1u);
-    EXPECT_EQ(readFile(mains[0]), damagedBytes);
+    EXPECT_TRUE(readFile(mains[0]) == damagedBytes) << "moved file differs from the damaged one";
     if (hadWal) {
         EXPECT_EQ(readFile(mains[0].string() + "-wal"), walBytes);
     }
@@ -337,7 +337,7 @@ TEST_F(PrefsTest, ForeignDatabaseIsMovedAside) {
     EXPECT_EQ(p.GetInt("last"), 1);
     auto aside = movedAside(dir);
     ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(readFile(aside[0]), original);
+    EXPECT_TRUE(readFile(aside[0]) == original) << "the foreign database was modified";
 }
 
 TEST_F(PrefsTest, JsonListsEveryKeySortedWithTypeAndValue) {

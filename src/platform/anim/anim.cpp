@@ -1,0 +1,277 @@
+// Curves, easing and the Animator's playback of tween clips.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/anim/anim.h"
+#include "platform/loop/time.h"
+#include "platform/services/log.h"
+#include "platform/ui/ui.h"
+
+namespace zk {
+
+// ---- AnimationCurve ------------------------------------------------------------------------------
+
+float AnimationCurve::Evaluate(float t) const {
+    if (keys.empty()) return 0;
+    if (t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    auto hi = std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; });
+    const Key& k1 = *hi;
+    const Key& k0 = *(hi - 1);
+    const float dt = k1.time - k0.time;
+    if (dt <= 0) return k1.value;
+    const float s = (t - k0.time) / dt, s2 = s * s, s3 = s2 * s;
+    const float h00 = 2 * s3 - 3 * s2 + 1;
+    const float h10 = s3 - 2 * s2 + s;
+    const float h01 = -2 * s3 + 3 * s2;
+    const float h11 = s3 - s2;
+    return h00 * k0.value + h10 * dt * k0.outTangent + h01 * k1.value + h11 * dt * k1.inTangent;
+}
+
+AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
+    const float slope = t1 != t0 ? (v1 - v0) / (t1 - t0) : 0;
+    return AnimationCurve{{{t0, v0, slope, slope}, {t1, v1, slope, slope}}};
+}
+
+AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1) {
+    return AnimationCurve{{{t0, v0, 0, 0}, {t1, v1, 0, 0}}};
+}
+
+AnimationCurve AnimationCurve::Constant(float v) { return AnimationCurve{{{0, v, 0, 0}}}; }
+
+float applyEase(Ease e, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    constexpr float pi = std::numbers::pi_v<float>;
+    switch (e) {
+        case Ease::Linear: return t;
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+        case Ease::OutBack: {
+            constexpr float c1 = 1.70158f, c3 = c1 + 1;
+            const float u = t - 1;
+            return 1 + c3 * u * u * u + c1 * u * u;
+        }
+        case Ease::OutElastic: {
+            if (t <= 0 || t >= 1) return t;
+            constexpr float c4 = 2 * pi / 3;
+            return std::pow(2.0f, -10 * t) * std::sin((t * 10 - 0.75f) * c4) + 1;
+        }
+        case Ease::InOutSine: return -(std::cos(pi * t) - 1) / 2;
+    }
+    return t;
+}
+
+float AnimationClip::length() const {
+    float l = 0;
+    for (const Tween& t : tweens) l = std::max(l, t.end());
+    return l;
+}
+
+// ---- Animator ------------------------------------------------------------------------------------
+
+void Animator::addTriggerClip(std::string trigger, AnimationClip clip) {
+    if (clip.name.empty()) clip.name = trigger;
+    triggers_[std::move(trigger)] = std::move(clip);
+}
+
+void Animator::addBoolClips(std::string name, AnimationClip whenTrue, AnimationClip whenFalse) {
+    if (whenTrue.name.empty()) whenTrue.name = name + "=true";
+    if (whenFalse.name.empty()) whenFalse.name = name + "=false";
+    bools_[std::move(name)] = {std::move(whenTrue), std::move(whenFalse)};
+}
+
+void Animator::warnOnce(const std::string& what) {
+    auto& w = *warned_;
+    if (std::find(w.begin(), w.end(), what) != w.end()) return;
+    w.push_back(what);
+    logLine("Animator on '" + (object() ? gameObject().name : std::string("?")) + "': " + what);
+}
+
+void Animator::SetTrigger(const std::string& trigger) {
+    auto it = triggers_.find(trigger);
+    if (it == triggers_.end()) {
+        warnOnce("no clip for trigger '" + trigger + "'");
+        return;
+    }
+    // An animator that is not in the scene ignores its triggers, as it would not run the clip.
+    if (!isActiveAndEnabled()) return;
+    begin(it->second, it->second.loop);
+}
+
+void Animator::SetBool(const std::string& name, bool value) {
+    bool& v = boolValues_[name];
+    if (v == value) return;
+    v = value;
+    auto it = bools_.find(name);
+    if (it == bools_.end()) {
+        warnOnce("no clips for bool '" + name + "'");
+        return;
+    }
+    if (!isActiveAndEnabled()) return;
+    const AnimationClip& c = value ? it->second.first : it->second.second;
+    begin(c, c.loop);
+}
+
+bool Animator::GetBool(const std::string& name) const {
+    auto it = boolValues_.find(name);
+    return it != boolValues_.end() && it->second;
+}
+
+void Animator::play(const AnimationClip& clip) {
+    if (!isActiveAndEnabled()) return;
+    begin(clip, clip.loop);
+}
+
+void Animator::stop() { *playing_ = false; }
+
+std::string Animator::currentClip() const { return *pb_ ? (*pb_)->clip.name : std::string(); }
+
+bool Animator::isPlaying() const { return *playing_; }
+
+void Animator::onEnable() {
+    if (!idle.tweens.empty() && !*playing_) begin(idle, true);
+}
+
+void Animator::onDisable() { *playing_ = false; }
+
+void Animator::begin(const AnimationClip& clip, bool loop) {
+    auto pb = std::make_shared<Playback>();
+    pb->clip = clip;
+    pb->clip.loop = loop;
+    const auto& tw = pb->clip.tweens;
+    pb->res.resize(tw.size());
+    for (size_t i = 0; i < tw.size(); ++i) {
+        GameObject* target = tw[i].path.empty() ? &gameObject() : gameObject().find(tw[i].path);
+        if (!target) warnOnce("no object at path '" + tw[i].path + "' in clip '" + clip.name + "'");
+        pb->res[i].target = target;
+        pb->res[i].start = tw[i].fromCurrent && target && tw[i].property != Tween::Property::Active
+                               ? read(tw[i], *target)
+                               : tw[i].from;
+    }
+    for (size_t i = 0; i < tw.size(); ++i)
+        for (size_t j = 0; j < tw.size(); ++j)
+            if (pb->res[j].target == pb->res[i].target && tw[j].property == tw[i].property)
+                pb->res[i].group.push_back(static_cast<int>(j));
+    *pb_ = pb;
+    *playing_ = true;
+    *time_ = 0;
+    *startFrame_ = Time::frameCount();
+    evaluate(0);
+}
+
+void Animator::evaluate(float t) {
+    const std::shared_ptr<Playback> pb = *pb_;  // keeps the clip alive if a tween replaces it
+    const auto& tw = pb->clip.tweens;
+    for (size_t i = 0; i < tw.size(); ++i) {
+        const Resolved& r = pb->res[i];
+        GameObject* target = r.target.get();
+        if (!target) continue;
+        // Of the tweens on one property, the latest one started writes; before any has started,
+        // the earliest one holds its start value.
+        bool owner = true;
+        const bool started = tw[i].delay <= t;
+        for (int j : r.group) {
+            if (j == static_cast<int>(i)) continue;
+            const float dj = tw[j].delay, di = tw[i].delay;
+            const bool laterStarted = dj <= t && (dj > di || (dj == di && j > static_cast<int>(i)));
+            const bool earlier = dj < di || (dj == di && j < static_cast<int>(i));
+            if (started ? laterStarted : (earlier || dj <= t)) {
+                owner = false;
+                break;
+            }
+        }
+        if (!owner) continue;
+        const Tween& w = tw[i];
+        Vec4 v;
+        if (w.property == Tween::Property::Active) {
+            v = t >= w.end() ? w.to : r.start;
+        } else if (!started) {
+            v = r.start;
+        } else {
+            const float p = w.duration > 0 ? (t - w.delay) / w.duration : 1.0f;
+            v = r.start + (w.to - r.start) * applyEase(w.ease, p);
+        }
+        apply(w, *target, v);
+        if (*pb_ != pb) return;  // a new clip started from inside that change
+    }
+}
+
+void Animator::update() {
+    if (!*playing_ || !*pb_) return;
+    if (Time::frameCount() == *startFrame_) return;  // the clock starts the frame after
+    *time_ += useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
+    const std::shared_ptr<Playback> pb = *pb_;
+    const float len = pb->clip.length();
+    if (pb->clip.loop) {
+        evaluate(len > 0 ? std::fmod(*time_, len) : 0);
+        return;
+    }
+    if (*time_ < len) {
+        evaluate(*time_);
+        return;
+    }
+    evaluate(len);
+    if (*pb_ != pb) return;
+    *playing_ = false;
+    if (pb->clip.returnToIdle && !idle.tweens.empty()) begin(idle, true);
+}
+
+namespace {
+std::vector<Tintable*> tintTargets(const GameObject& o) {
+    std::vector<Tintable*> out;
+    // A group fades everything below it: when present it is the only target.
+    if (auto* g = o.getComponent<CanvasGroup>()) return {g};
+    for (const auto& c : o.components())
+        if (auto* t = dynamic_cast<Tintable*>(c.get())) out.push_back(t);
+    return out;
+}
+
+Vec3 eulerOf(const Quat& q) {
+    // Inverse of eulerDegrees (rotation = y * x * z).
+    const glm::mat3 m = glm::mat3_cast(q);
+    const float x = std::asin(std::clamp(-m[2][1], -1.0f, 1.0f));
+    const float y = std::atan2(m[2][0], m[2][2]);
+    const float z = std::atan2(m[0][1], m[1][1]);
+    return glm::degrees(Vec3(x, y, z));
+}
+}  // namespace
+
+void Animator::apply(const Tween& tw, GameObject& target, Vec4 v) {
+    switch (tw.property) {
+        case Tween::Property::LocalPosition: target.setLocalPosition(Vec3(v)); break;
+        case Tween::Property::LocalScale: target.setLocalScale(Vec3(v)); break;
+        case Tween::Property::LocalEuler: target.setLocalRotation(eulerDegrees(Vec3(v))); break;
+        case Tween::Property::Color:
+            for (Tintable* t : tintTargets(target)) t->setTint(v);
+            break;
+        case Tween::Property::Alpha:
+            for (Tintable* t : tintTargets(target)) {
+                Vec4 c = t->tint();
+                c.w = v.x;
+                t->setTint(c);
+            }
+            break;
+        case Tween::Property::Active: target.setActive(v.x > 0.5f); break;
+    }
+}
+
+Vec4 Animator::read(const Tween& tw, const GameObject& target) {
+    switch (tw.property) {
+        case Tween::Property::LocalPosition: return Vec4(target.localPosition(), 0);
+        case Tween::Property::LocalScale: return Vec4(target.localScale(), 0);
+        case Tween::Property::LocalEuler: return Vec4(eulerOf(target.localRotation()), 0);
+        case Tween::Property::Color:
+        case Tween::Property::Alpha: {
+            auto ts = tintTargets(target);
+            if (ts.empty()) return tw.from;
+            const Vec4 c = ts.front()->tint();
+            return tw.property == Tween::Property::Color ? c : Vec4(c.w);
+        }
+        case Tween::Property::Active: return Vec4(target.activeSelf() ? 1.0f : 0.0f);
+    }
+    return tw.from;
+}
+
+}  // namespace zk

@@ -1,0 +1,764 @@
+#include "platform/render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/render/draw_list.h"
+#include "platform/render/render_texture.h"
+#include "platform/services/log.h"
+#include "platform/window/window.h"
+
+namespace zk {
+
+namespace {
+
+// Shared by both GL dialects: the version line is prepended at compile time.
+const char* kMeshVS = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+uniform mat4 u_model;
+uniform mat4 u_viewProj;
+uniform mat3 u_normalMat;
+out vec3 v_normal;
+out vec3 v_world;
+out vec2 v_uv;
+void main() {
+    vec4 w = u_model * vec4(a_pos, 1.0);
+    v_world = w.xyz;
+    v_normal = u_normalMat * a_normal;
+    v_uv = a_uv;
+    gl_Position = u_viewProj * w;
+}
+)";
+
+// Key light + ambient + a rim term: flat faces at different angles get clearly different
+// shades, and the rim keeps silhouettes readable against a sky of similar colour.
+const char* kMeshFS = R"(
+in vec3 v_normal;
+in vec3 v_world;
+in vec2 v_uv;
+out vec4 o_color;
+uniform vec4 u_color;
+uniform sampler2D u_tex;
+uniform float u_emission;
+uniform int u_lit;
+uniform vec3 u_lightDir;
+uniform vec3 u_camPos;
+void main() {
+    vec4 base = u_color * texture(u_tex, v_uv);
+    vec3 rgb = base.rgb;
+    if (u_lit == 1) {
+        vec3 n = normalize(v_normal);
+        if (!gl_FrontFacing) n = -n;
+        float key = max(dot(n, u_lightDir), 0.0);
+        vec3 v = normalize(u_camPos - v_world);
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+        vec3 lit = rgb * (0.38 + 0.62 * key) + vec3(0.22) * rim;
+        rgb = mix(lit, rgb, clamp(u_emission, 0.0, 1.0));
+    }
+    o_color = vec4(min(rgb, vec3(1.0)), base.a);
+}
+)";
+
+const char* kSkyVS = R"(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_uv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFS = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform vec4 u_bottom;
+uniform vec4 u_top;
+void main() { o_color = mix(u_bottom, u_top, clamp(v_uv.y, 0.0, 1.0)); }
+)";
+
+const char* kSpriteVS = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_mvp;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_mvp * vec4(a_pos, 1.0);
+}
+)";
+
+const char* kSpriteFS = R"(
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+uniform sampler2D u_tex;
+void main() { o_color = v_color * texture(u_tex, v_uv); }
+)";
+
+struct SpriteVertex {
+    Vec3 pos;
+    Vec2 uv;
+    Vec4 color;
+};
+
+struct Target {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+};
+
+void destroyTarget(Target& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteTextures(1, &t.color);
+    if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+    t = {};
+}
+
+bool createTarget(Target& t, int w, int h, int depthBits) {
+    destroyTarget(t);
+    t.width = w;
+    t.height = h;
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    if (depthBits > 0) {
+        glGenRenderbuffers(1, &t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthBits > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // A new picture starts transparent, not with whatever the driver left in the memory.
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | (depthBits > 0 ? GL_DEPTH_BUFFER_BIT : 0));
+    if (!complete) {
+        logLine("render: framebuffer " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+        destroyTarget(t);
+    }
+    return complete;
+}
+
+}  // namespace
+
+struct GLRenderer::Impl {
+    std::unique_ptr<Window> ownWindow;  // first member: its context outlives every GL object below
+    Window* window = nullptr;
+    bool ok = false;
+    bool gles = false;
+    bool offscreen = false;  // our own hidden window: fixed size, nothing presented
+    int width = 0, height = 0;
+    std::string version;
+
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint model, viewProj, normalMat, color, tex, emission, lit, lightDir, camPos;
+    } mesh;
+    struct SkyProgram {
+        GLuint id = 0;
+        GLint bottom, top;
+    } sky;
+    struct SpriteProgram {
+        GLuint id = 0;
+        GLint mvp, tex;
+    } sprite;
+    GLuint emptyVao = 0, spriteVao = 0, spriteVbo = 0, spriteIbo = 0;
+    size_t spriteQuadCapacity = 0;
+    GLuint whiteTex = 0, dotTex = 0;
+    Target main;
+
+    struct GpuMesh {
+        std::weak_ptr<const Mesh> source;
+        uint64_t version = 0;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+    };
+    struct GpuTexture {
+        std::weak_ptr<const Image2D> source;
+        uint64_t version = 0;
+        GLuint tex = 0;
+    };
+    struct GpuTarget {
+        std::weak_ptr<RenderTexture> source;
+        uint64_t version = 0;
+        Target target;
+    };
+    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    std::unordered_map<const Image2D*, GpuTexture> textures;
+    std::unordered_map<const RenderTexture*, GpuTarget> targets;
+    std::vector<SpriteVertex> sprites;
+    unsigned long long frames = 0;
+
+    ~Impl() { release(); }
+
+    bool start(Window* w);
+    void release();
+    GLuint compile(const char* vs, const char* fs, const char* name);
+    GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count);
+    GLuint texture(const std::shared_ptr<const Image2D>& img);
+    Target* target(const std::shared_ptr<RenderTexture>& rt);
+    void sweep();
+    int drawCamera(const Scene& scene, Camera& cam, Target& t);
+    int drawOverlay(const OverlayList& overlay);
+    void drawSprites(const SpriteVertex* v, size_t quads);
+};
+
+GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name) {
+    std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    auto stage = [&](GLenum type, const char* src) -> GLuint {
+        GLuint s = glCreateShader(type);
+        std::string full = head + src;
+        const char* p = full.c_str();
+        glShaderSource(s, 1, &p, nullptr);
+        glCompileShader(s);
+        GLint okc = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &okc);
+        if (!okc) {
+            char buf[1024] = {};
+            glGetShaderInfoLog(s, sizeof buf - 1, nullptr, buf);
+            logLine(std::string("render: ") + name + " shader does not compile: " + buf);
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    };
+    GLuint vs = stage(GL_VERTEX_SHADER, vsSrc), fs = stage(GL_FRAGMENT_SHADER, fsSrc);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char buf[1024] = {};
+        glGetProgramInfoLog(p, sizeof buf - 1, nullptr, buf);
+        logLine(std::string("render: ") + name + " program does not link: " + buf);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+bool GLRenderer::Impl::start(Window* w) {
+    window = w;
+    if (!w || !w->isOpen() || !w->glContext()) {
+        logLine("render: no OpenGL context, the GL renderer draws nothing");
+        return false;
+    }
+    gles = w->isGLES();
+    const char* ver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* rend = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    version = std::string(ver ? ver : "?") + " on " + (rend ? rend : "?");
+
+    mesh.id = compile(kMeshVS, kMeshFS, "mesh");
+    sky.id = compile(kSkyVS, kSkyFS, "sky");
+    sprite.id = compile(kSpriteVS, kSpriteFS, "sprite");
+    if (!mesh.id || !sky.id || !sprite.id) return false;
+    auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    mesh.model = loc(mesh.id, "u_model");
+    mesh.viewProj = loc(mesh.id, "u_viewProj");
+    mesh.normalMat = loc(mesh.id, "u_normalMat");
+    mesh.color = loc(mesh.id, "u_color");
+    mesh.tex = loc(mesh.id, "u_tex");
+    mesh.emission = loc(mesh.id, "u_emission");
+    mesh.lit = loc(mesh.id, "u_lit");
+    mesh.lightDir = loc(mesh.id, "u_lightDir");
+    mesh.camPos = loc(mesh.id, "u_camPos");
+    sky.bottom = loc(sky.id, "u_bottom");
+    sky.top = loc(sky.id, "u_top");
+    sprite.mvp = loc(sprite.id, "u_mvp");
+    sprite.tex = loc(sprite.id, "u_tex");
+
+    glGenVertexArrays(1, &emptyVao);
+    glGenVertexArrays(1, &spriteVao);
+    glGenBuffers(1, &spriteVbo);
+    glGenBuffers(1, &spriteIbo);
+    glBindVertexArray(spriteVao);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, pos));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, uv));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), (void*)offsetof(SpriteVertex, color));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo);
+    glBindVertexArray(0);
+
+    auto makeTexture = [](int size, auto pixel) {
+        std::vector<uint8_t> px(size_t(size) * size * 4);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                uint8_t a = pixel(x, y);
+                uint8_t* p = &px[(size_t(y) * size + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = a;
+            }
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return t;
+    };
+    whiteTex = makeTexture(1, [](int, int) { return uint8_t(255); });
+    // Particles are soft round dots rather than hard squares.
+    dotTex = makeTexture(32, [](int x, int y) {
+        float dx = (x + 0.5f) / 16 - 1, dy = (y + 0.5f) / 16 - 1;
+        float d = std::sqrt(dx * dx + dy * dy);
+        float a = std::clamp((1 - d) * 3.0f, 0.0f, 1.0f);
+        return uint8_t(a * 255 + 0.5f);
+    });
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) logLine("render: GL error " + std::to_string(err) + " while starting");
+    return true;
+}
+
+void GLRenderer::Impl::release() {
+    if (!window || !window->glContext()) return;
+    for (auto& [k, m] : meshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    meshes.clear();
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.tex);
+    textures.clear();
+    for (auto& [k, t] : targets) destroyTarget(t.target);
+    targets.clear();
+    destroyTarget(main);
+    if (mesh.id) glDeleteProgram(mesh.id);
+    if (sky.id) glDeleteProgram(sky.id);
+    if (sprite.id) glDeleteProgram(sprite.id);
+    mesh.id = sky.id = sprite.id = 0;
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+    if (spriteVao) glDeleteVertexArrays(1, &spriteVao);
+    if (spriteVbo) glDeleteBuffers(1, &spriteVbo);
+    if (spriteIbo) glDeleteBuffers(1, &spriteIbo);
+    if (whiteTex) glDeleteTextures(1, &whiteTex);
+    if (dotTex) glDeleteTextures(1, &dotTex);
+    emptyVao = spriteVao = spriteVbo = spriteIbo = whiteTex = dotTex = 0;
+}
+
+GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count) {
+    GpuMesh& g = meshes[m.get()];
+    // A different mesh at a reused address shows as an expired (or different) weak pointer.
+    bool same = !g.source.expired() && g.source.lock() == m;
+    if (same && g.version == m->version) {
+        count = g.count;
+        return g.vao;
+    }
+    if (!g.vao) {
+        glGenVertexArrays(1, &g.vao);
+        glGenBuffers(1, &g.vbo);
+        glGenBuffers(1, &g.ibo);
+    }
+    g.source = m;
+    g.version = m->version;
+    g.count = 0;
+    const size_t n = m->positions.size();
+    for (uint32_t i : m->indices)
+        if (i >= n) {
+            logLine("render: mesh index " + std::to_string(i) + " out of range (" + std::to_string(n) +
+                    " vertices); mesh not drawn");
+            count = 0;
+            return g.vao;
+        }
+    // Interleaved: position, normal, uv. Missing normals or uvs read as up and zero.
+    std::vector<float> data;
+    data.reserve(n * 8);
+    for (size_t i = 0; i < n; ++i) {
+        Vec3 p = m->positions[i];
+        Vec3 nn = i < m->normals.size() ? m->normals[i] : Vec3(0, 1, 0);
+        Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0);
+        data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, data.size() * sizeof(float), data.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), (void*)0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), (void*)(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8 * sizeof(float), (void*)(6 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, m->indices.size() * sizeof(uint32_t), m->indices.data(), GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    g.count = static_cast<GLsizei>(m->indices.size() / 3 * 3);
+    count = g.count;
+    return g.vao;
+}
+
+GLuint GLRenderer::Impl::texture(const std::shared_ptr<const Image2D>& img) {
+    if (!img) return whiteTex;
+    GpuTexture& g = textures[img.get()];
+    bool same = !g.source.expired() && g.source.lock() == img;
+    if (same && g.version == img->version) return g.tex ? g.tex : whiteTex;
+    g.source = img;
+    g.version = img->version;
+    if (img->width <= 0 || img->height <= 0 ||
+        img->rgba.size() < size_t(img->width) * size_t(img->height) * 4) {
+        logLine("render: picture " + std::to_string(img->width) + "x" + std::to_string(img->height) +
+                " has " + std::to_string(img->rgba.size()) + " bytes; drawn white");
+        if (g.tex) glDeleteTextures(1, &g.tex);
+        g.tex = 0;
+        return whiteTex;
+    }
+    if (!g.tex) glGenTextures(1, &g.tex);
+    glBindTexture(GL_TEXTURE_2D, g.tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return g.tex;
+}
+
+Target* GLRenderer::Impl::target(const std::shared_ptr<RenderTexture>& rt) {
+    GpuTarget& g = targets[rt.get()];
+    bool same = !g.source.expired() && g.source.lock() == rt;
+    if (!same || g.version != rt->version() || !g.target.fbo) {
+        g.source = rt;
+        g.version = rt->version();
+        if (!createTarget(g.target, rt->width(), rt->height(), rt->depthBits())) return nullptr;
+    }
+    return &g.target;
+}
+
+void GLRenderer::Impl::sweep() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.source.expired()) {
+            glDeleteVertexArrays(1, &it->second.vao);
+            glDeleteBuffers(1, &it->second.vbo);
+            glDeleteBuffers(1, &it->second.ibo);
+            it = meshes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.source.expired()) {
+            if (it->second.tex) glDeleteTextures(1, &it->second.tex);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = targets.begin(); it != targets.end();) {
+        if (it->second.source.expired()) {
+            destroyTarget(it->second.target);
+            it = targets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GLRenderer::Impl::drawSprites(const SpriteVertex* v, size_t quads) {
+    if (quads == 0) return;
+    glBindVertexArray(spriteVao);
+    if (quads > spriteQuadCapacity) {
+        // Two triangles per quad, the same index pattern for every batch.
+        size_t cap = std::max<size_t>(quads, spriteQuadCapacity * 2);
+        std::vector<uint32_t> idx(cap * 6);
+        for (size_t q = 0; q < cap; ++q) {
+            uint32_t b = static_cast<uint32_t>(q * 4);
+            uint32_t* p = &idx[q * 6];
+            p[0] = b; p[1] = b + 1; p[2] = b + 2; p[3] = b; p[4] = b + 2; p[5] = b + 3;
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, spriteIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(uint32_t), idx.data(), GL_STATIC_DRAW);
+        spriteQuadCapacity = cap;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+    glBufferData(GL_ARRAY_BUFFER, quads * 4 * sizeof(SpriteVertex), v, GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+}
+
+int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
+    int calls = 0;
+    CameraDrawList list = collectDrawList(scene, cam);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.width, t.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (cam.clearColor) {
+        Color c = cam.backgroundColor;
+        glClearColor(c.x, c.y, c.z, c.w);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    if (list.sky) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glUseProgram(sky.id);
+        glUniform4fv(sky.bottom, 1, &list.sky->color[0]);
+        glUniform4fv(sky.top, 1, &list.sky->colorTop[0]);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++calls;
+    }
+    // The view mirrors z (local +z looks into the screen), so outside faces wind clockwise.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
+    const Vec3 eye = cam.gameObject().position();
+    // A light fixed in the world, from above and in front, a little to the screen's right for a
+    // camera on +z: each face of a turning octagon gets its own shade.
+    const Vec3 light = glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
+    glUseProgram(mesh.id);
+    glUniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(mesh.lightDir, 1, &light[0]);
+    glUniform3fv(mesh.camPos, 1, &eye[0]);
+    glUniform1i(mesh.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    auto drawItem = [&](const DrawItem& it) {
+        GLsizei count = 0;
+        GLuint vao = meshVao(it.renderer->mesh, count);
+        if (!count) return;
+        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        const Material& m = *it.material;
+        bool lit = m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent;
+        glUniformMatrix4fv(mesh.model, 1, GL_FALSE, &it.model[0][0]);
+        glUniformMatrix3fv(mesh.normalMat, 1, GL_FALSE, &nm[0][0]);
+        glUniform4fv(mesh.color, 1, &m.color[0]);
+        glUniform1f(mesh.emission, m.emission);
+        glUniform1i(mesh.lit, lit ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, texture(m.texture));
+        glBindVertexArray(vao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        ++calls;
+    };
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const DrawItem& it : list.opaque) drawItem(it);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem& it : list.transparent) drawItem(it);
+    if (!list.particles.empty()) {
+        glDisable(GL_CULL_FACE);
+        glUseProgram(sprite.id);
+        glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform1i(sprite.tex, 0);
+        glBindTexture(GL_TEXTURE_2D, dotTex);
+        Quat rot = cam.gameObject().rotation();
+        Vec3 right = rot * kRight, up = rot * kUp;
+        for (ParticleSystem* ps : list.particles) {
+            sprites.clear();
+            for (const auto& p : ps->particles()) {
+                Vec3 c = ps->worldPositionOf(p);
+                float h = ps->sizeOf(p) * 0.5f;
+                Color col = ps->colorOf(p);
+                Vec3 r = right * h, u = up * h;
+                sprites.push_back({c - r - u, {0, 0}, col});
+                sprites.push_back({c + r - u, {1, 0}, col});
+                sprites.push_back({c + r + u, {1, 1}, col});
+                sprites.push_back({c - r + u, {0, 1}, col});
+            }
+            drawSprites(sprites.data(), sprites.size() / 4);
+            ++calls;
+        }
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    return calls;
+}
+
+int GLRenderer::Impl::drawOverlay(const OverlayList& overlay) {
+    const auto& quads = overlay.quads();
+    if (quads.empty()) return 0;
+    int calls = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, main.fbo);
+    glViewport(0, 0, main.width, main.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(sprite.id);
+    Mat4 ortho = glm::ortho(0.0f, float(main.width), 0.0f, float(main.height), -1.0f, 1.0f);
+    glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &ortho[0][0]);
+    glUniform1i(sprite.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    for (const OverlayBatch& b : batchOverlay(quads)) {
+        const OverlayQuad& first = quads[b.first];
+        GLuint tex = whiteTex;
+        if (first.renderTexture) {
+            Target* t = target(first.renderTexture);
+            tex = t ? t->color : whiteTex;
+            glBindFramebuffer(GL_FRAMEBUFFER, main.fbo);  // target() may have bound a new one
+        } else if (first.image) {
+            tex = texture(first.image);
+        }
+        bool clip = first.clipMin.x <= first.clipMax.x && first.clipMin.y <= first.clipMax.y;
+        if (clip) {
+            glEnable(GL_SCISSOR_TEST);
+            int x0 = int(std::floor(first.clipMin.x)), y0 = int(std::floor(first.clipMin.y));
+            int x1 = int(std::ceil(first.clipMax.x)), y1 = int(std::ceil(first.clipMax.y));
+            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        sprites.clear();
+        for (size_t i = b.first; i < b.first + b.count; ++i) {
+            const OverlayQuad& q = quads[i];
+            const Vec4& uv = q.uv;
+            sprites.push_back({{q.min.x, q.min.y, 0}, {uv.x, uv.y}, q.color});
+            sprites.push_back({{q.max.x, q.min.y, 0}, {uv.z, uv.y}, q.color});
+            sprites.push_back({{q.max.x, q.max.y, 0}, {uv.z, uv.w}, q.color});
+            sprites.push_back({{q.min.x, q.max.y, 0}, {uv.x, uv.w}, q.color});
+        }
+        glBindTexture(GL_TEXTURE_2D, tex);
+        drawSprites(sprites.data(), b.count);
+        ++calls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    return calls;
+}
+
+GLRenderer::GLRenderer(Window& window) : impl_(std::make_unique<Impl>()) {
+    impl_->ok = impl_->start(&window);
+}
+
+GLRenderer::GLRenderer(int width, int height) : impl_(std::make_unique<Impl>()) {
+    impl_->ownWindow = std::make_unique<Window>();
+    Window::Options o;
+    o.width = std::max(1, width);
+    o.height = std::max(1, height);
+    o.hidden = true;
+    o.vsync = false;
+    o.resizable = false;
+    o.title = "Zellik (off-screen)";
+    impl_->offscreen = true;
+    impl_->width = o.width;
+    impl_->height = o.height;
+    if (impl_->ownWindow->open(o)) {
+        impl_->ok = impl_->start(impl_->ownWindow.get());
+    } else {
+        logLine("render: no window for off-screen drawing, the GL renderer draws nothing");
+    }
+    if (Engine::hasCurrent()) Engine::current().input().setScreenSize(o.width, o.height);
+}
+
+GLRenderer::~GLRenderer() = default;
+
+bool GLRenderer::ok() const { return impl_->ok; }
+int GLRenderer::width() const { return impl_->ok ? impl_->width : Renderer::width(); }
+int GLRenderer::height() const { return impl_->ok ? impl_->height : Renderer::height(); }
+std::string GLRenderer::glVersion() const { return impl_->version; }
+
+void GLRenderer::drawFrame() {
+    Impl& g = *impl_;
+    if (!g.ok) return;
+    Window* w = g.window;
+    if (!g.offscreen) {
+        g.width = std::max(1, w->width());
+        g.height = std::max(1, w->height());
+    } else if (Engine::current().input().screenWidth() != g.width ||
+               Engine::current().input().screenHeight() != g.height) {
+        Engine::current().input().setScreenSize(g.width, g.height);
+    }
+    if (g.main.width != g.width || g.main.height != g.height || !g.main.fbo) {
+        if (!createTarget(g.main, g.width, g.height, 24)) return;
+    }
+    const Scene& scene = Engine::current().scene();
+    bool screenCleared = false;
+    for (Camera* cam : camerasInDrawOrder(scene)) {
+        Target* t = &g.main;
+        if (cam->targetTexture) {
+            t = g.target(cam->targetTexture);
+            if (!t) continue;
+            cam->targetTexture->lastRenderedFrame = Time::frameCount();
+        } else {
+            screenCleared = true;
+        }
+        drawCalls_ += g.drawCamera(scene, *cam, *t);
+    }
+    if (!screenCleared) {
+        // No screen camera: show black, not the last frame.
+        glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
+        glViewport(0, 0, g.main.width, g.main.height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    drawCalls_ += g.drawOverlay(overlay_);
+    if (!g.offscreen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.main.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, g.width, g.height, 0, 0, g.width, g.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        w->swap();
+    }
+    if (++g.frames % 120 == 0) g.sweep();
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        static int reported = 0;
+        if (reported++ < 5) logLine("render: GL error " + std::to_string(err) + " in a frame");
+    }
+}
+
+bool GLRenderer::readPixels(const RenderTexture* rt, Image2D& out) {
+    Impl& g = *impl_;
+    if (!g.ok) return false;
+    const Target* t = &g.main;
+    if (rt) {
+        auto it = g.targets.find(rt);
+        if (it == g.targets.end() || it->second.source.expired() || !it->second.target.fbo) return false;
+        t = &it->second.target;
+    }
+    if (!t->fbo) return false;
+    out.width = t->width;
+    out.height = t->height;
+    out.rgba.assign(size_t(t->width) * t->height * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, t->width, t->height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    ++out.version;
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GLRenderer::screenshot(const std::string& pngPath) {
+    Image2D img;
+    if (!readPixels(nullptr, img)) {
+        logLine("screenshot: no frame drawn yet, nothing written to " + pngPath);
+        return false;
+    }
+    return writePng(pngPath, img);
+}
+
+}  // namespace zk

@@ -1,0 +1,328 @@
+// Text layout and rasterising with SDL2_ttf; Image and RawImage drawing.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/services/log.h"
+#include "platform/ui/text_layout.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/ui_internal.h"
+
+namespace zk {
+namespace {
+
+constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Fonts are opened once per pixel size and kept for the life of the process.
+struct Fonts {
+    bool tried = false;
+    bool ok = false;
+    std::map<std::pair<int, bool>, TTF_Font*> open;
+    std::map<bool, bool> missing;  // a face that failed to open, logged once
+
+    TTF_Font* get(int px, bool bold) {
+        if (!tried) {
+            tried = true;
+            ok = TTF_WasInit() || TTF_Init() == 0;
+            if (!ok) logLine(std::string("ui: text falls back to approximate layout: TTF_Init failed: ") + TTF_GetError());
+        }
+        if (!ok || missing[bold]) return nullptr;
+        auto key = std::make_pair(px, bold);
+        auto it = open.find(key);
+        if (it != open.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(bold ? kBoldFont : kRegularFont, px);
+        if (!f) {
+            missing[bold] = true;
+            logLine(std::string("ui: cannot open font ") + (bold ? kBoldFont : kRegularFont) + ": " + TTF_GetError());
+            return nullptr;
+        }
+        open[key] = f;
+        return f;
+    }
+};
+
+Fonts& fonts() {
+    static Fonts f;
+    return f;
+}
+
+size_t utf8Next(const std::string& s, size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
+namespace ui {
+
+TextMeasure::TextMeasure(int px, bool bold) : px_(std::max(1, px)) {
+    font_ = fonts().get(std::min(px_, 1024), bold);
+}
+
+bool TextMeasure::hasFont() const { return font_ != nullptr; }
+
+int TextMeasure::width(const std::string& s) const {
+    if (s.empty()) return 0;
+    if (font_) {
+        int w = 0, h = 0;
+        if (TTF_SizeUTF8(static_cast<TTF_Font*>(font_), s.c_str(), &w, &h) == 0) return w;
+    }
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); i = utf8Next(s, i)) ++n;
+    return static_cast<int>(std::lround(n * px_ * 0.55));
+}
+
+int TextMeasure::lineHeight() const {
+    if (font_) return TTF_FontLineSkip(static_cast<TTF_Font*>(font_));
+    return static_cast<int>(std::lround(px_ * 1.17));
+}
+
+std::vector<std::string> wrapText(const std::string& text, const TextMeasure& m, int maxWidth) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t nl = text.find('\n', start);
+        const std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        if (maxWidth <= 0) {
+            lines.push_back(para);
+        } else {
+            std::string line;
+            size_t i = 0;
+            while (i <= para.size()) {
+                size_t sp = para.find(' ', i);
+                if (sp == std::string::npos) sp = para.size();
+                std::string word = para.substr(i, sp - i);
+                i = sp + 1;
+                if (word.empty() && sp < para.size()) {
+                    line += ' ';  // keep runs of spaces inside a line
+                    continue;
+                }
+                const std::string tryLine = line.empty() ? word : line + " " + word;
+                if (m.width(tryLine) <= maxWidth || line.empty()) {
+                    line = tryLine;
+                } else {
+                    lines.push_back(line);
+                    line = word;
+                }
+                // A word wider than the line is broken between characters.
+                while (m.width(line) > maxWidth) {
+                    size_t cut = 0;
+                    for (size_t j = utf8Next(line, 0); j <= line.size(); j = utf8Next(line, j)) {
+                        if (m.width(line.substr(0, j)) > maxWidth) break;
+                        cut = j;
+                        if (j == line.size()) break;
+                    }
+                    if (cut == 0) cut = utf8Next(line, 0);
+                    if (cut >= line.size()) break;
+                    lines.push_back(line.substr(0, cut));
+                    line = line.substr(cut);
+                }
+            }
+            lines.push_back(line);
+        }
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+}  // namespace ui
+
+// ---- Text ----------------------------------------------------------------------------------------
+
+struct Text::Cache {
+    std::string text;
+    int px = 0;
+    int wrapWidth = 0;
+    bool bold = false;
+    Align align = Align::Center;
+    std::vector<std::string> lines;
+    int lineHeight = 0;
+    Vec2 sizePx{0};
+    std::shared_ptr<Image2D> image;  // null without a font
+};
+
+namespace {
+
+// Rasterises the lines white into one picture (rows bottom to top), each line aligned.
+std::shared_ptr<Image2D> rasterise(const std::vector<std::string>& lines, int px, bool bold,
+                                   Text::Align align, int lineHeight, int width) {
+    TTF_Font* font = fonts().get(std::min(std::max(1, px), 1024), bold);
+    if (!font || width <= 0 || lines.empty()) return nullptr;
+    auto img = std::make_shared<Image2D>();
+    img->width = width;
+    img->height = lineHeight * static_cast<int>(lines.size());
+    if (img->height <= 0) return nullptr;
+    img->rgba.assign(static_cast<size_t>(img->width) * img->height * 4, 0);
+    const SDL_Color white{255, 255, 255, 255};
+    for (size_t li = 0; li < lines.size(); ++li) {
+        if (lines[li].empty()) continue;
+        SDL_Surface* s = TTF_RenderUTF8_Blended(font, lines[li].c_str(), white);
+        if (!s) continue;
+        SDL_Surface* conv = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                                ? s
+                                : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (conv) {
+            if (SDL_MUSTLOCK(conv)) SDL_LockSurface(conv);
+            const int w = std::min(conv->w, width);
+            const int x0 = align == Text::Align::Left ? 0
+                           : align == Text::Align::Right ? width - w
+                                                         : (width - w) / 2;
+            const int top = static_cast<int>(li) * lineHeight;
+            for (int y = 0; y < std::min(conv->h, lineHeight); ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(conv->pixels) +
+                                                                    static_cast<size_t>(y) * conv->pitch);
+                const int iy = img->height - 1 - (top + y);
+                uint8_t* out = img->rgba.data() + (static_cast<size_t>(iy) * img->width + x0) * 4;
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = row[x];
+                    out[x * 4 + 0] = static_cast<uint8_t>(p >> 16);
+                    out[x * 4 + 1] = static_cast<uint8_t>(p >> 8);
+                    out[x * 4 + 2] = static_cast<uint8_t>(p);
+                    out[x * 4 + 3] = static_cast<uint8_t>(p >> 24);
+                }
+            }
+            if (SDL_MUSTLOCK(conv)) SDL_UnlockSurface(conv);
+            if (conv != s) SDL_FreeSurface(conv);
+        }
+        SDL_FreeSurface(s);
+    }
+    return img;
+}
+
+// The layout of a text for a given pixel size and wrap width, reusing the cache when it matches.
+const Text::Cache& layoutFor(const Text& t, std::shared_ptr<Text::Cache>& cache, int px, int wrapWidth,
+                             bool wantImage) {
+    if (!cache) cache = std::make_shared<Text::Cache>();
+    Text::Cache& c = *cache;
+    const bool same = c.px == px && c.wrapWidth == wrapWidth && c.bold == t.bold && c.text == t.text &&
+                      c.align == t.align && c.lineHeight > 0;
+    if (!same) {
+        c.text = t.text;
+        c.px = px;
+        c.wrapWidth = wrapWidth;
+        c.bold = t.bold;
+        c.align = t.align;
+        ui::TextMeasure m(px, t.bold);
+        c.lines = ui::wrapText(t.text, m, wrapWidth);
+        c.lineHeight = std::max(1, m.lineHeight());
+        int w = 0;
+        for (const auto& l : c.lines) w = std::max(w, m.width(l));
+        c.sizePx = Vec2(static_cast<float>(w), static_cast<float>(c.lineHeight * c.lines.size()));
+        c.image.reset();
+    }
+    if (wantImage && !c.image && !t.text.empty())
+        c.image = rasterise(c.lines, px, t.bold, t.align, c.lineHeight, static_cast<int>(c.sizePx.x));
+    return c;
+}
+
+struct TextGeometry {
+    int px = 1;
+    int wrapWidth = 0;
+    float scale = 1;
+    RectTransform::Rect layout;
+    ui::Affine xf;
+};
+
+TextGeometry geometryOf(const Text& t) {
+    TextGeometry g;
+    ui::Node n;
+    Canvas* c = nullptr;
+    if (t.object() && ui::nodeOf(t.gameObject(), n, &c)) {
+        g.scale = c->scaleFactor();
+        g.layout = n.layout;
+        g.xf = n.xf;
+    }
+    g.px = std::max(1, static_cast<int>(std::lround(t.fontSize * g.scale)));
+    g.wrapWidth = t.wrap ? std::max(1, static_cast<int>(std::floor(g.layout.size().x * g.scale + 0.5f))) : 0;
+    return g;
+}
+
+}  // namespace
+
+std::vector<std::string> Text::lines() const {
+    const TextGeometry g = geometryOf(*this);
+    return layoutFor(*this, *cache_, g.px, g.wrapWidth, false).lines;
+}
+
+Vec2 Text::preferredSize() const {
+    const TextGeometry g = geometryOf(*this);
+    return layoutFor(*this, *cache_, g.px, g.wrapWidth, false).sizePx / g.scale;
+}
+
+void Text::draw(UiDraw& d) const {
+    if (text.empty()) return;
+    const int px = std::max(1, static_cast<int>(std::lround(fontSize * d.scale)));
+    const int wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(d.layout.size().x * d.scale + 0.5f))) : 0;
+    const Cache& c = layoutFor(*this, *cache_, px, wrapWidth, true);
+    if (!c.image) return;
+    const Vec2 sz = c.sizePx / d.scale;
+    const RectTransform::Rect& r = d.layout;
+    Vec2 mn;
+    mn.x = align == Align::Left ? r.min.x : align == Align::Right ? r.max.x - sz.x : r.center().x - sz.x * 0.5f;
+    mn.y = valign == VAlign::Top ? r.max.y - sz.y : valign == VAlign::Bottom ? r.min.y : r.center().y - sz.y * 0.5f;
+    d.quad({mn, mn + sz}, color, c.image);
+}
+
+// ---- Image and RawImage --------------------------------------------------------------------------
+
+namespace {
+// A white anti-aliased disc: circles, and the corners of rounded rectangles.
+std::shared_ptr<const Image2D> disc() {
+    static std::shared_ptr<const Image2D> img = [] {
+        auto im = std::make_shared<Image2D>();
+        constexpr int N = 128;
+        im->width = im->height = N;
+        im->rgba.resize(N * N * 4);
+        const float r = N * 0.5f;
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x) {
+                const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+                const float a = std::clamp(r - d, 0.0f, 1.0f);
+                uint8_t* p = &im->rgba[(static_cast<size_t>(y) * N + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<uint8_t>(std::lround(a * 255));
+            }
+        return std::shared_ptr<const Image2D>(std::move(im));
+    }();
+    return img;
+}
+}  // namespace
+
+void Image::draw(UiDraw& d) const {
+    const RectTransform::Rect& r = d.layout;
+    if (sprite || shape == Shape::Rect) {
+        d.quad(r, color, sprite);
+        return;
+    }
+    if (shape == Shape::Circle) {
+        d.quad(r, color, disc());
+        return;
+    }
+    const Vec2 sz = r.size();
+    const float rad = std::max(0.0f, std::min({cornerRadius, sz.x * 0.5f, sz.y * 0.5f}));
+    if (rad <= 0) {
+        d.quad(r, color);
+        return;
+    }
+    const auto img = disc();
+    const float x0 = r.min.x, x1 = r.min.x + rad, x2 = r.max.x - rad, x3 = r.max.x;
+    const float y0 = r.min.y, y1 = r.min.y + rad, y2 = r.max.y - rad, y3 = r.max.y;
+    // Top row, middle band, bottom row; corners take quarters of the disc.
+    d.quad({{x0, y2}, {x1, y3}}, color, img, {0, 0.5f, 0.5f, 1});
+    if (x2 > x1) d.quad({{x1, y2}, {x2, y3}}, color, img, {0.5f, 0.5f, 0.5f, 1});
+    d.quad({{x2, y2}, {x3, y3}}, color, img, {0.5f, 0.5f, 1, 1});
+    if (y2 > y1) d.quad({{x0, y1}, {x3, y2}}, color);
+    d.quad({{x0, y0}, {x1, y1}}, color, img, {0, 0, 0.5f, 0.5f});
+    if (x2 > x1) d.quad({{x1, y0}, {x2, y1}}, color, img, {0.5f, 0, 0.5f, 0.5f});
+    d.quad({{x2, y0}, {x3, y1}}, color, img, {0.5f, 0, 1, 0.5f});
+}
+
+void RawImage::draw(UiDraw& d) const { d.quad(d.layout, color, nullptr, uvRect, texture); }
+
+}  // namespace zk

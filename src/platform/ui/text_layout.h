@@ -1,0 +1,25 @@
+#pragma once
+// Line layout of UI text in pixels: measuring with the UI font (DejaVuSans, or an approximate
+// advance per character when the font cannot be loaded) and greedy word wrapping.
+#include <string>
+#include <vector>
+
+namespace zk::ui {
+
+class TextMeasure {
+public:
+    TextMeasure(int px, bool bold);
+    bool hasFont() const;
+    int width(const std::string& utf8) const;  // px
+    int lineHeight() const;                    // px between baselines
+
+private:
+    void* font_ = nullptr;  // TTF_Font, owned by the font cache
+    int px_;
+};
+
+// Splits at '\n', then wraps words to maxWidth px (0: no wrapping); a word wider than a line is
+// broken between characters. Always at least one line.
+std::vector<std::string> wrapText(const std::string& text, const TextMeasure& m, int maxWidth);
+
+}  // namespace zk::ui

@@ -1,0 +1,209 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include "platform/loop/input.h"
+#include "platform/services/log.h"
+
+namespace zk {
+
+namespace {
+SDL_Window* win(void* w) { return static_cast<SDL_Window*>(w); }
+
+void setContextAttributes(bool gles) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // The scene is drawn into a framebuffer of its own; the window only receives the copy.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+}
+}  // namespace
+
+Window::~Window() { close(); }
+
+bool Window::open(const Options& o) {
+    close();
+    // Touches are handled as fingers and the mouse as the mouse; without these SDL would report
+    // every touch twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        logLine(std::string("window: cannot start SDL video: ") + SDL_GetError());
+        return false;
+    }
+    sdlStarted_ = true;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    for (bool gles : {false, true}) {
+        setContextAttributes(gles);
+        SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         std::max(1, o.width), std::max(1, o.height), flags);
+        if (!w) {
+            logLine(std::string("window: cannot create the window: ") + SDL_GetError());
+            continue;
+        }
+        SDL_GLContext ctx = SDL_GL_CreateContext(w);
+        if (!ctx) {
+            logLine(std::string("window: no ") + (gles ? "GLES 3.0" : "OpenGL 3.3 core") +
+                    " context: " + SDL_GetError());
+            SDL_DestroyWindow(w);
+            continue;
+        }
+        window_ = w;
+        context_ = ctx;
+        gles_ = gles;
+        break;
+    }
+    if (!window_) {
+        close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(win(window_), static_cast<SDL_GLContext>(context_));
+    SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+    fullscreen_ = o.fullscreen;
+    closed_ = false;
+    primaryFinger_ = -1;
+    return true;
+}
+
+void Window::close() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(win(window_));
+    context_ = nullptr;
+    window_ = nullptr;
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdlStarted_ = false;
+    closed_ = true;
+}
+
+int Window::width() const {
+    if (!window_) return 0;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(win(window_), &w, &h);
+    return w;
+}
+
+int Window::height() const {
+    if (!window_) return 0;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(win(window_), &w, &h);
+    return h;
+}
+
+void Window::swap() {
+    if (window_) SDL_GL_SwapWindow(win(window_));
+}
+
+void Window::toggleFullscreen() {
+    if (!window_) return;
+    bool want = !fullscreen_;
+    if (SDL_SetWindowFullscreen(win(window_), want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        logLine(std::string("window: fullscreen switch failed: ") + SDL_GetError());
+        return;
+    }
+    fullscreen_ = want;
+}
+
+bool Window::pollEvents(Input& input) {
+    if (!window_) return false;
+    const int dw = std::max(1, width()), dh = std::max(1, height());
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(win(window_), &ww, &wh);
+    // Mouse positions come in window units; the picture and the pointer use drawable pixels.
+    const float sx = ww > 0 ? float(dw) / ww : 1, sy = wh > 0 ? float(dh) / wh : 1;
+    auto mouse = [&](int x, int y) { return Vec2(x * sx, dh - y * sy); };
+    auto finger = [&](float x, float y) { return Vec2(x * dw, (1 - y) * dh); };
+    input.setScreenSize(dw, dh);
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            closed_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) input.setScreenSize(width(), height());
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            {
+                Vec2 p = mouse(e.button.x, e.button.y);
+                input.feedPointerDown(p.x, p.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            {
+                Vec2 p = mouse(e.button.x, e.button.y);
+                input.feedPointerUp(p.x, p.y);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            {
+                Vec2 p = mouse(e.motion.x, e.motion.y);
+                input.feedPointerMove(p.x, p.y);
+            }
+            break;
+        case SDL_FINGERDOWN:
+            // Only the first finger down is the pointer, until it lifts.
+            if (primaryFinger_ != -1) break;
+            primaryFinger_ = static_cast<long long>(e.tfinger.fingerId);
+            {
+                Vec2 p = finger(e.tfinger.x, e.tfinger.y);
+                input.feedPointerDown(p.x, p.y);
+            }
+            break;
+        case SDL_FINGERMOTION:
+            if (static_cast<long long>(e.tfinger.fingerId) != primaryFinger_) break;
+            {
+                Vec2 p = finger(e.tfinger.x, e.tfinger.y);
+                input.feedPointerMove(p.x, p.y);
+            }
+            break;
+        case SDL_FINGERUP:
+            if (static_cast<long long>(e.tfinger.fingerId) != primaryFinger_) break;
+            primaryFinger_ = -1;
+            {
+                Vec2 p = finger(e.tfinger.x, e.tfinger.y);
+                input.feedPointerUp(p.x, p.y);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            SDL_Keycode k = e.key.keysym.sym;
+            bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) {
+                if (!e.key.repeat) toggleFullscreen();
+                break;
+            }
+            // Held keys repeat only for erasing text; a held Q must not turn the column again.
+            if (e.key.repeat && k != SDLK_BACKSPACE) break;
+            input.feedKeyDown(static_cast<Key>(k));
+            break;
+        }
+        case SDL_KEYUP: {
+            SDL_Keycode k = e.key.keysym.sym;
+            bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            if (k == SDLK_F11 || (alt && (k == SDLK_RETURN || k == SDLK_KP_ENTER))) break;
+            input.feedKeyUp(static_cast<Key>(k));
+            break;
+        }
+        case SDL_TEXTINPUT:
+            input.feedText(e.text.text);
+            break;
+        default:
+            break;
+        }
+    }
+    return !closed_;
+}
+
+}  // namespace zk

@@ -1,0 +1,84 @@
+#include "scene/sounds.h"
+
+#include <cmath>
+#include <vector>
+
+namespace zk {
+namespace {
+
+float midi(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
+
+std::shared_ptr<AudioClip> menuLoop() {
+    // A calm arpeggio over four chords, 8 s, looped in the menu.
+    const int chords[4][3] = {{57, 60, 64}, {53, 57, 60}, {55, 59, 62}, {52, 55, 59}};
+    std::vector<Synth::Note> notes;
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 8; ++i) {
+            const int n = chords[c][i % 3] + (i >= 3 && i < 6 ? 12 : 0);
+            notes.push_back({midi(n), c * 2.0f + i * 0.25f, 0.22f, i == 0 ? 1.0f : 0.7f});
+        }
+    auto lead = Synth::sequence(notes, Synth::Wave::Triangle, {0.01f, 0.08f, 0.5f, 0.15f}, 0.22f, 8.0f);
+    std::vector<Synth::Note> bass;
+    for (int c = 0; c < 4; ++c) bass.push_back({midi(chords[c][0] - 12), c * 2.0f, 1.8f, 1});
+    auto low = Synth::sequence(bass, Synth::Wave::Sine, {0.02f, 0.3f, 0.6f, 0.3f}, 0.25f, 8.0f);
+    auto m = Synth::mix({lead, low}, {0, 0});
+    m->name = "menu-loop";
+    return m;
+}
+
+std::shared_ptr<AudioClip> levelLoop() {
+    // A bright fanfare-like loop for the end-of-level screen, 4 s.
+    const int line[] = {72, 76, 79, 84, 79, 76, 77, 81, 84, 81, 79, 76, 74, 77, 79, 83};
+    std::vector<Synth::Note> notes;
+    for (int i = 0; i < 16; ++i) notes.push_back({midi(line[i]), i * 0.25f, 0.2f, 1});
+    auto lead = Synth::sequence(notes, Synth::Wave::Square, {0.005f, 0.05f, 0.4f, 0.08f}, 0.12f, 4.0f);
+    std::vector<Synth::Note> bass = {{midi(48), 0, 0.9f, 1}, {midi(53), 1, 0.9f, 1},
+                                     {midi(55), 2, 0.9f, 1}, {midi(55), 3, 0.9f, 1}};
+    auto low = Synth::sequence(bass, Synth::Wave::Triangle, {0.01f, 0.1f, 0.7f, 0.1f}, 0.3f, 4.0f);
+    auto m = Synth::mix({lead, low}, {0, 0});
+    m->name = "level-loop";
+    return m;
+}
+
+GameSounds build() {
+    using Synth::Envelope;
+    using Synth::Wave;
+    GameSounds s;
+    s.tap = Synth::tone(1320, 0.05f, Wave::Triangle, {0.001f, 0.03f, 0.2f, 0.02f}, 0.5f);
+    s.blop = Synth::sweep(520, 180, 0.16f, Wave::Sine, {0.002f, 0.08f, 0.4f, 0.05f}, 0.6f);
+    s.menuLoop = menuLoop();
+    s.levelLoop = levelLoop();
+    for (int i = 0; i < 3; ++i)
+        s.whip[i] = Synth::noiseBurst(0.16f + 0.03f * i, 1800.0f + 900.0f * i, {0.02f, 0.08f, 0.3f, 0.06f},
+                                      0.45f, static_cast<uint32_t>(11 + i));
+    s.bam = Synth::mix({Synth::sweep(160, 45, 0.35f, Wave::Sine, {0.002f, 0.2f, 0.3f, 0.1f}, 0.9f),
+                        Synth::noiseBurst(0.2f, 900, {0.001f, 0.1f, 0.2f, 0.08f}, 0.5f, 5)},
+                       {0, 0});
+    s.sign = Synth::sweep(330, 880, 0.18f, Wave::Sine, {0.002f, 0.09f, 0.5f, 0.06f}, 0.55f);
+    s.signDown = Synth::sweep(700, 220, 0.2f, Wave::Triangle, {0.002f, 0.09f, 0.5f, 0.06f}, 0.5f);
+    s.stopper = Synth::mix({Synth::tone(110, 0.18f, Wave::Square, {0.001f, 0.06f, 0.2f, 0.08f}, 0.35f),
+                            Synth::noiseBurst(0.08f, 600, {0.001f, 0.04f, 0.1f, 0.03f}, 0.5f, 7)},
+                           {0, 0});
+    s.wall = Synth::sweep(220, 70, 0.25f, Wave::Saw, {0.001f, 0.1f, 0.3f, 0.1f}, 0.35f);
+    s.jelly = Synth::sweep(180, 620, 0.3f, Wave::Sine, {0.005f, 0.15f, 0.5f, 0.1f}, 0.6f);
+    s.tubeA = Synth::sequence({{midi(84), 0, 0.12f, 1}, {midi(88), 0.08f, 0.12f, 1}, {midi(91), 0.16f, 0.35f, 1}},
+                              Wave::Triangle, {0.002f, 0.1f, 0.5f, 0.2f}, 0.35f);
+    s.tubeB = Synth::noiseBurst(0.5f, 3500, {0.05f, 0.2f, 0.3f, 0.2f}, 0.3f, 9);
+    s.firework = Synth::mix({Synth::sweep(300, 1400, 0.35f, Wave::Sine, {0.01f, 0.2f, 0.3f, 0.1f}, 0.25f),
+                             Synth::noiseBurst(0.45f, 5000, {0.002f, 0.25f, 0.2f, 0.2f}, 0.5f, 13)},
+                            {0, 0.3f});
+    s.arrowLand = Synth::tone(1760, 0.08f, Wave::Sine, {0.001f, 0.04f, 0.3f, 0.03f}, 0.4f);
+    s.praise = Synth::sequence({{midi(72), 0, 0.1f, 1}, {midi(76), 0.07f, 0.1f, 1}, {midi(79), 0.14f, 0.1f, 1},
+                                {midi(84), 0.21f, 0.3f, 1}},
+                               Wave::Square, {0.002f, 0.05f, 0.5f, 0.1f}, 0.2f);
+    return s;
+}
+
+}  // namespace
+
+const GameSounds& gameSounds() {
+    static const GameSounds s = build();
+    return s;
+}
+
+}  // namespace zk

@@ -1,0 +1,17 @@
+#pragma once
+// Every sound of the game, synthesised once at start-up (no sound files in the repository).
+#include <memory>
+
+#include "platform/audio/audio.h"
+
+namespace zk {
+
+struct GameSounds {
+    std::shared_ptr<AudioClip> tap, blop, menuLoop, levelLoop, whip[3], bam, sign, signDown, stopper,
+        wall, jelly, tubeA, tubeB, firework, arrowLand, praise;
+};
+
+// Built on first use and shared afterwards.
+const GameSounds& gameSounds();
+
+}  // namespace zk

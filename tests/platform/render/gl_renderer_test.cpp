@@ -1,0 +1,238 @@
+// Draws with the real GL backend on Mesa (SDL_VIDEODRIVER=offscreen gives an EGL context with no
+// display). Checks look at colours where the scene puts them, with tolerances: llvmpipe output
+// varies a little with the machine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/render/demo_scene.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/render.h"
+#include "platform/scene/layers.h"
+#include "platform/services/log.h"
+
+namespace zk {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb pixel(const Image2D& img, int x, int y) {
+    x = std::clamp(x, 0, img.width - 1);
+    y = std::clamp(y, 0, img.height - 1);
+    const uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+Rgb pixelAt(const Image2D& img, Vec3 screen) { return pixel(img, int(screen.x), int(screen.y)); }
+
+::testing::AssertionResult near(Rgb got, Vec4 want, int tolerance) {
+    int wr = int(want.x * 255 + 0.5f), wg = int(want.y * 255 + 0.5f), wb = int(want.z * 255 + 0.5f);
+    if (std::abs(got.r - wr) <= tolerance && std::abs(got.g - wg) <= tolerance && std::abs(got.b - wb) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << got.r << "," << got.g << "," << got.b << ") is not within "
+                                         << tolerance << " of (" << wr << "," << wg << "," << wb << ")";
+}
+
+// Which channel dominates, so lit colours can be checked without knowing the exact shade.
+char dominant(Rgb p) {
+    if (p.r > p.b + 60 && p.g > p.b + 60 && std::abs(p.r - p.g) < 60) return 'y';
+    if (p.r > p.g + 30 && p.r > p.b + 30) return 'r';
+    if (p.g > p.r + 30 && p.g > p.b + 30) return 'g';
+    if (p.b > p.r + 30 && p.b > p.g + 30) return 'b';
+    return '?';
+}
+
+class GLRendererTest : public ::testing::Test {
+protected:
+    static constexpr int W = 270, H = 480;
+    void SetUp() override {
+        renderer = &engine.addSubsystem<GLRenderer>(W, H);
+        if (!renderer->ok()) GTEST_SKIP() << "no OpenGL context could be created on this machine";
+    }
+    Image2D frameImage() {
+        Image2D img;
+        EXPECT_TRUE(renderer->readPixels(nullptr, img));
+        return img;
+    }
+    Engine engine;
+    GLRenderer* renderer = nullptr;
+};
+
+TEST_F(GLRendererTest, DemoSceneScreenshotShowsSkyColumnAndBall) {
+    buildDemoScene(engine.scene());
+    engine.runFrames(3);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_EQ(cam->pixelWidth(), W);
+
+    std::string path = std::string(ZK_BINARY_DIR) + "/demo_scene_test.png";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(renderer->screenshot(path));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    // A PNG starts with its signature.
+    std::ifstream f(path, std::ios::binary);
+    char sig[8] = {};
+    f.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+
+    Image2D img = frameImage();
+    // Sky: the gradient runs from skyBottom at the bottom edge to skyTop at the top edge.
+    EXPECT_TRUE(near(pixel(img, 2, H - 1), DemoSceneColors::skyTop, 12));
+    EXPECT_TRUE(near(pixel(img, 2, 0), DemoSceneColors::skyBottom, 12));
+    // Each segment's front face, where the camera maps its centre, is lit in its own colour.
+    const char want[3] = {'r', 'g', 'b'};
+    for (int i = 0; i < 3; ++i) {
+        Vec3 s = cam->worldToScreenPoint({0.35f, 2.0f * i + 1.0f, 1.0f});
+        SCOPED_TRACE("segment " + std::to_string(i));
+        EXPECT_EQ(dominant(pixelAt(img, s)), want[i]);
+    }
+    // The yellow ball in front of the middle segment.
+    EXPECT_EQ(dominant(pixelAt(img, cam->worldToScreenPoint({0, 2.6f, 1.35f}))), 'y');
+    EXPECT_GT(renderer->drawCallsLastFrame(), 6);
+}
+
+TEST_F(GLRendererTest, TargetTextureCamerasDrawOnlyTheirLayers) {
+    Scene& s = engine.scene();
+    // A red quad on the Shop layer, a green one on Default, both in front of both cameras.
+    GameObject& red = s.create("Red");
+    red.setLayer(Layers::Shop);
+    red.setPosition({0, 0, 0});
+    red.addComponent<MeshRenderer>(Mesh::quad({10, 10}), Material::create({1, 0, 0, 1}, ShaderKind::Unlit));
+    GameObject& green = s.create("Green");
+    green.setPosition({0, 0, -1});
+    green.addComponent<MeshRenderer>(Mesh::quad({10, 10}), Material::create({0, 1, 0, 1}, ShaderKind::Unlit));
+
+    auto rt = std::make_shared<RenderTexture>(64, 32);
+    GameObject& shopCam = s.create("ShopCam");
+    shopCam.setPosition({0, 0, 5});
+    shopCam.setRotation(lookRotation({0, 0, -1}));
+    Camera& sc = shopCam.addComponent<Camera>();
+    sc.cullingMask = 1u << Layers::Shop;
+    sc.targetTexture = rt;
+    sc.backgroundColor = {0, 0, 1, 1};
+
+    GameObject& mainCam = s.create("MainCam");
+    mainCam.setPosition({0, 0, 5});
+    mainCam.setRotation(lookRotation({0, 0, -1}));
+    Camera& mc = mainCam.addComponent<Camera>();
+    mc.cullingMask = ~(1u << Layers::Shop);
+    mc.backgroundColor = {0, 0, 0, 1};
+
+    engine.frame();
+    Image2D pic;
+    ASSERT_TRUE(renderer->readPixels(rt.get(), pic));
+    EXPECT_EQ(pic.width, 64);
+    EXPECT_EQ(pic.height, 32);
+    EXPECT_TRUE(near(pixel(pic, 32, 16), {1, 0, 0, 1}, 3)) << "the shop camera sees only the red quad";
+    EXPECT_EQ(rt->lastRenderedFrame, Time::frameCount());
+    Image2D screen = frameImage();
+    EXPECT_TRUE(near(pixel(screen, W / 2, H / 2), {0, 1, 0, 1}, 3)) << "the main camera skips the Shop layer";
+    // The quad behind is hidden by depth when both layers are seen.
+    mc.cullingMask = ~0u;
+    engine.frame();
+    EXPECT_TRUE(near(pixel(frameImage(), W / 2, H / 2), {1, 0, 0, 1}, 3));
+}
+
+TEST_F(GLRendererTest, TransparentObjectsBlendBackToFront) {
+    Scene& s = engine.scene();
+    GameObject& cam = s.create("Cam");
+    cam.setPosition({0, 0, 5});
+    cam.setRotation(lookRotation({0, 0, -1}));
+    cam.addComponent<Camera>().backgroundColor = {0, 0, 0, 1};
+    // Created near first: drawing in creation order would put the far one on top.
+    GameObject& nearQ = s.create("Near");
+    nearQ.setPosition({0, 0, 1});
+    nearQ.addComponent<MeshRenderer>(Mesh::quad({10, 10}), Material::create({1, 0, 0, 0.5f}, ShaderKind::UnlitTransparent));
+    GameObject& farQ = s.create("Far");
+    farQ.setPosition({0, 0, 0});
+    farQ.addComponent<MeshRenderer>(Mesh::quad({10, 10}), Material::create({0, 0, 1, 0.5f}, ShaderKind::UnlitTransparent));
+    engine.frame();
+    // Far blue over black gives 0.5 blue; near red over that: red 0.5, blue 0.25.
+    EXPECT_TRUE(near(pixel(frameImage(), W / 2, H / 2), {0.5f, 0, 0.25f, 1}, 4));
+}
+
+TEST_F(GLRendererTest, OverlayDrawsImagesRenderTexturesAndClips) {
+    Scene& s = engine.scene();
+    GameObject& cam = s.create("Cam");
+    cam.addComponent<Camera>().backgroundColor = {0, 0, 0, 1};
+    auto rt = std::make_shared<RenderTexture>(16, 16);
+    GameObject& rtCam = s.create("RtCam");
+    Camera& c2 = rtCam.addComponent<Camera>();
+    c2.targetTexture = rt;
+    c2.backgroundColor = {0, 1, 0, 1};
+
+    auto img = std::make_shared<Image2D>();
+    img->width = 2;
+    img->height = 1;
+    img->rgba = {255, 0, 0, 255, 0, 0, 255, 255};  // red left, blue right
+    OverlayQuad pic;
+    pic.min = {0, 0};
+    pic.max = {100, 50};
+    pic.image = img;
+    OverlayQuad live;
+    live.min = {150, 0};
+    live.max = {200, 50};
+    live.renderTexture = rt;
+    OverlayQuad clipped;
+    clipped.min = {0, 100};
+    clipped.max = {200, 150};
+    clipped.color = {1, 1, 1, 1};
+    clipped.clipMin = {0, 0};
+    clipped.clipMax = {100, 400};
+    OverlayQuad half;
+    half.min = {0, 200};
+    half.max = {50, 250};
+    half.color = {1, 1, 1, 0.5f};
+
+    auto frameWith = [&] {
+        for (auto q : {pic, live, clipped, half}) renderer->overlay().add(q);
+        engine.frame();
+        EXPECT_TRUE(renderer->overlay().quads().empty()) << "the overlay list is cleared after drawing";
+        return frameImage();
+    };
+    Image2D f = frameWith();
+    EXPECT_TRUE(near(pixel(f, 10, 25), {1, 0, 0, 1}, 40));
+    EXPECT_TRUE(near(pixel(f, 90, 25), {0, 0, 1, 1}, 40));
+    EXPECT_TRUE(near(pixel(f, 175, 25), {0, 1, 0, 1}, 3)) << "a render texture shows its camera's picture";
+    EXPECT_TRUE(near(pixel(f, 50, 125), {1, 1, 1, 1}, 3));
+    EXPECT_TRUE(near(pixel(f, 150, 125), {0, 0, 0, 1}, 3)) << "outside the clip rectangle nothing is drawn";
+    EXPECT_TRUE(near(pixel(f, 25, 225), {0.5f, 0.5f, 0.5f, 1}, 4));
+
+    // A new version of the picture is uploaded again.
+    img->rgba = {0, 255, 0, 255, 0, 255, 0, 255};
+    ++img->version;
+    EXPECT_TRUE(near(pixel(frameWith(), 10, 25), {0, 1, 0, 1}, 40));
+}
+
+TEST(RenderScreenshot, HelperWritesThePictureOfAHeadlessEngine) {
+    Engine engine;
+    engine.addSubsystem<NullRenderer>();
+    engine.input().setScreenSize(90, 160);
+    buildDemoScene(engine.scene());
+    std::string path = std::string(ZK_BINARY_DIR) + "/render_screenshot_helper.png";
+    std::filesystem::remove(path);
+    bool written = renderScreenshot(engine, path, 2);
+    if (!written && !std::filesystem::exists(path)) {
+        GLRenderer probe(8, 8);
+        if (!probe.ok()) GTEST_SKIP() << "no OpenGL context could be created on this machine";
+    }
+    EXPECT_TRUE(written);
+    EXPECT_GT(std::filesystem::file_size(path), 100u);
+    EXPECT_EQ(Renderer::current(), engine.subsystem<NullRenderer>()) << "the helper's renderer is gone";
+}
+
+TEST(NullRendererTest, WritesNoScreenshotAndLogsWhy) {
+    Engine engine;
+    NullRenderer& r = engine.addSubsystem<NullRenderer>();
+    LogCapture log;
+    log.echo = false;
+    EXPECT_FALSE(r.screenshot("/nonexistent/never.png"));
+    EXPECT_TRUE(log.contains("screenshot"));
+}
+
+}  // namespace
+}  // namespace zk
