@@ -1,1 +1,33 @@
-int main() { return 0; }
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "app/options.h"
+#include "platform/services/data_dir.h"
+#include "platform/services/prefs.h"
+
+int main(int argc, char** argv) {
+    using namespace zk::app;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ParseResult r = parse(args);
+    if (!r.error.empty()) {
+        std::fprintf(stderr, "zellik: %s\n\n%s", r.error.c_str(), usage().c_str());
+        return 2;
+    }
+    const Options& o = r.options;
+    if (o.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (o.dataDir) zk::DataDir::setOverride(*o.dataDir);
+    if (o.printPrefs) {
+        std::printf("%s\n", zk::Prefs::instance().toJson().c_str());
+        return 0;
+    }
+    if (o.dumpColumn) return dumpColumn(o);
+    if (o.autoplay && o.levels && o.headless) return runAutoplayLevels(o);
+    if (o.screenshot) return runScreenshot(o);
+    if (o.headless) return runHeadless(o);
+    return runWindow(o);
+}

@@ -38,7 +38,7 @@ void Ball::fixedUpdate() {
 
 void Ball::setSkin(const GameObject* skinPrefab) {
     lookUpLayers();
-    if (skin) destroy(skin.get());
+    if (skin) zk::destroy(skin.get());
     skin.reset();
     if (!skinPrefab || !mesh) return;
     GameObject& clone = instantiate(*skinPrefab, mesh.get());

@@ -21,7 +21,7 @@ int Column::unlockedTemplates() const {
 
 void Column::setup() {
     for (auto& b : blocks)
-        if (b) destroy(b->object());
+        if (b) zk::destroy(b->object());
     blocks.clear();
     if (nut) nut->Reset();
 

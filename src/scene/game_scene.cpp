@@ -141,7 +141,7 @@ ParticleSystem& addBurst(GameObject& g, Color c, int count = 16, float speed = 2
     p.lifetime = 0.5f;
     p.size = 0.07f;
     p.colorStart = c;
-    p.colorEnd = Color(c.r, c.g, c.b, 0);
+    p.colorEnd = Color(c.x, c.y, c.z, 0);
     return p;
 }
 
@@ -218,7 +218,7 @@ void addWall(GameObject& block, const Assets& a, int face, float y) {
     auto& col = g.addComponent<BoxCollider>();
     col.size = Vec3(0.66f, 0.18f, 0.62f);
     col.center = Vec3(0, 0, kRail - 1.0f);
-    col.restitution = 0.7f;
+    col.bounciness = 0.7f;
     GameObject& body = child(g, "Body", Vec3(0, 0, kRail - 1.0f));
     addRenderer(body, a.wallMesh, a.wallMat);
 }
@@ -269,45 +269,53 @@ struct Templates {
 
 // Regular block templates, easiest first: a level unlocks one more every second level.
 Templates buildTemplates(Scene& scene, const Assets& a) {
+    // Every block is entered from below on its face 0, where its entry sign stands. A block is
+    // turned by at most one face against the one below unless its maxrnd allows more, so the
+    // faces two steps away from the entry sign are where a wrong turn shows the ball: obstacles
+    // wait there, at the height where the ball arrives from below.
     Templates t;
     auto make = [&](const std::string& name) -> GameObject& {
         GameObject& g = scene.createTemplate(name);
         t.blocks.push_back(&g);
         return g;
     };
-    {   // 0: one sign; the next block may stand one face over.
+    const float arrive = kObstacleY;
+    {   // 0: one sign; at higher levels the next block may stand two faces over.
         GameObject& g = make("Step");
-        Block& b = blockRoot(g, a, kBlockHeight, 3, 0, 1, false);
+        Block& b = blockRoot(g, a, kBlockHeight, 3, 0, 2, false);
         addSign(g, &b, a, 0, kSignY);
         GameObject& r = addRewardGroup(g, b);
-        addRewardArrow(r, a, 0, kSignY + 0.7f);
+        addRewardArrow(r, a, 0, kSignY + 0.55f);
     }
-    {   // 1: a sign flanked by stoppers: a wrong turn stops the ball dead.
+    {   // 1: always one face over; the wrong way meets a stopper.
         GameObject& g = make("Gate");
         Block& b = blockRoot(g, a, kBlockHeight, 2, 1, 1, false);
         addSign(g, &b, a, 0, kSignY);
-        addStopper(g, a, 1, kSignY + 0.1f);
-        addStopper(g, a, -1, kSignY + 0.1f);
+        addStopper(g, a, 2, arrive);
+        addStopper(g, a, -2, arrive);
+        GameObject& r = addRewardGroup(g, b);
+        addRewardArrow(r, a, 0, kSignY + 0.55f);
     }
-    {   // 2: two signs up one face: turn in the middle of the block.
+    {   // 2: two signs, the second one face over: a turn in the middle of the block.
         GameObject& g = make("Bend");
-        Block& b = blockRoot(g, a, 2 * kBlockHeight, 2, 0, 1, true, 1);
+        Block& b = blockRoot(g, a, 2 * kBlockHeight, 2, 0, 2, true, 1);
         addSign(g, &b, a, 0, kSignY);
         addSign(g, &b, a, 1, kSignY + kBlockHeight);
         GameObject& r = addRewardGroup(g, b);
-        addRewardArrow(r, a, 0, kSignY + 0.7f);
-        addRewardArrow(r, a, 1, kSignY + kBlockHeight + 0.7f);
+        addRewardArrow(r, a, 0, kSignY + 0.55f);
+        addRewardArrow(r, a, 1, kSignY + kBlockHeight + 0.55f);
     }
-    {   // 3: walls on both sides throw a wrongly turned ball back down.
+    {   // 3: walls throw a wrongly turned ball back down.
         GameObject& g = make("Walls");
-        Block& b = blockRoot(g, a, kBlockHeight, 2, 0, 2, false);
+        Block& b = blockRoot(g, a, kBlockHeight, 2, 0, 1, false);
         addSign(g, &b, a, 0, kSignY);
-        addWall(g, a, 1, kSignY + 0.5f);
-        addWall(g, a, -1, kSignY + 0.5f);
+        addWall(g, a, 2, arrive - 0.3f);
+        addWall(g, a, -2, arrive - 0.3f);
+        addWall(g, a, 4, arrive - 0.3f);
         GameObject& r = addRewardGroup(g, b);
-        addRewardArrow(r, a, 2, kSignY + 0.6f);
+        addRewardArrow(r, a, 0, kSignY + 0.55f);
     }
-    {   // 4: a streak of three signs with gems, plus two gems off the path.
+    {   // 4: a streak of three signs with gems, and two gems off the path for the bold.
         GameObject& g = make("Streak");
         Block& b = blockRoot(g, a, 3 * kBlockHeight, 1.5f, 0, 1, true, 0);
         GameObject& chain = child(g, "Chain");
@@ -318,6 +326,7 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
         Sign& last = addSign(chain, &b, a, 0, kSignY + 2 * kBlockHeight, gem);
         SignOptions bonus = gem;
         bonus.height = 0.4f;
+        bonus.reach = 0.8f;
         addSign(chain, &b, a, -1, kSignY + 1.0f, bonus);
         addSign(chain, &b, a, 2, kSignY + kBlockHeight + 1.0f, bonus);
         GameObject& judge = child(chain, "Perfecter");
@@ -326,30 +335,32 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
         last.isLast = true;
         last.perfecter.reset(&p);
     }
-    {   // 5: a down sign over a side face: turning too early pushes the ball back down.
+    {   // 5: down signs push a wrongly turned ball back; stoppers behind.
         GameObject& g = make("Trap");
-        Block& b = blockRoot(g, a, kBlockHeight, 2, 1, 2, false);
+        Block& b = blockRoot(g, a, kBlockHeight, 2, 1, 1, false);
         addSign(g, &b, a, 0, kSignY);
         SignOptions down;
         down.down = true;
-        down.reach = 0.6f;
-        addSign(g, &b, a, 1, kSignY + 0.2f, down);
-        addSign(g, &b, a, -1, kSignY + 0.2f, down);
-        addStopper(g, a, 2, kSignY + 0.1f);
-        addStopper(g, a, -2, kSignY + 0.1f);
+        down.height = 0.3f;
+        down.reach = 0.5f;
+        addSign(g, &b, a, 2, arrive, down);
+        addSign(g, &b, a, -2, arrive, down);
+        addStopper(g, a, 3, arrive);
+        addStopper(g, a, -3, arrive);
         GameObject& r = addRewardGroup(g, b);
-        addRewardArrow(r, a, 0, kSignY + 0.7f);
+        addRewardArrow(r, a, 0, kSignY + 0.55f);
     }
-    {   // 6: zigzag of walls and signs two blocks high.
+    {   // 6: a zigzag two blocks high with walls on the wrong side of each turn.
         GameObject& g = make("Zigzag");
-        Block& b = blockRoot(g, a, 2 * kBlockHeight, 1.5f, 0, 2, true, -1);
+        Block& b = blockRoot(g, a, 2 * kBlockHeight, 1.5f, 0, 1, true, -1);
         addSign(g, &b, a, 0, kSignY);
-        addWall(g, a, 1, kSignY + 0.5f);
+        addWall(g, a, 2, arrive - 0.3f);
+        addWall(g, a, -2, arrive - 0.3f);
         addSign(g, &b, a, -1, kSignY + kBlockHeight);
-        addWall(g, a, 0, kSignY + kBlockHeight + 0.5f);
-        addStopper(g, a, -2, kSignY + kBlockHeight + 0.1f);
+        addWall(g, a, 1, arrive + kBlockHeight - 0.3f);
+        addStopper(g, a, -3, arrive + kBlockHeight);
         GameObject& r = addRewardGroup(g, b);
-        addRewardArrow(r, a, -1, kSignY + kBlockHeight + 0.7f);
+        addRewardArrow(r, a, -1, kSignY + kBlockHeight + 0.55f);
     }
     for (GameObject* g : t.blocks) Extensions::SetLayer(g, Layers::Default, false);
 
@@ -362,7 +373,7 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
         GameObject& rim = child(q, "Rim", Vec3(0, kBlockHeight - 0.08f, 0));
         quillet.octagons.emplace_back(&addRenderer(rim, a.blockRim, a.plateMat));
         for (int face = 0; face < 8; ++face) {
-            GameObject& slot = faceSlot(q, face, 0.3f, "Blop");
+            GameObject& slot = faceSlot(q, face, 0.4f, "Blop");
             GameObject& pad = child(slot, "Blop", Vec3(0, 0, kRail));
             pad.setLayer(Layers::Gadget);
             auto& blop = pad.addComponent<Blop>();
@@ -371,7 +382,7 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
             blop.H = 0.3f;
             auto& col = pad.addComponent<BoxCollider>();
             col.isTrigger = true;
-            col.size = Vec3(0.55f, 0.5f, 0.55f);
+            col.size = Vec3(0.55f, 1.0f, 0.55f);
             blop.boxCollider.reset(&col);
             auto& anim = pad.addComponent<Animator>();
             Tween fade{"Jelly", Tween::Property::LocalScale, Vec4(1), Vec4(0.6f, 0.2f, 0.6f, 0), 0, 0.15f};
@@ -562,11 +573,14 @@ GameScene buildGameScene(Engine& engine) {
         GameObject& rim = child(initObj, "Rim", Vec3(0, kBlockHeight - 0.08f, 0));
         initial.octagons.emplace_back(&addRenderer(rim, a.blockRim, a.plateMat));
         // Catchers on every face: a ball that falls to the foot of the column goes up again.
+        // Their block is a plain Block that only tells them the column (and so the ball).
+        auto& holder = initObj.addComponent<Block>();
+        holder.column.reset(&column);
         for (int face = 0; face < 8; ++face) {
             SignOptions o;
             o.height = 3.8f;
             o.reach = 1.5f;
-            addSign(initObj, nullptr, a, face, -0.6f, o);
+            addSign(initObj, &holder, a, face, -0.6f, o);
         }
         initial.connector.reset(&child(initObj, "Connector", Vec3(0, kBlockHeight, 0)));
         initial.startPosition.reset(&child(initObj, "StartPosition", Vec3(0, kBallStartY, kRail)));

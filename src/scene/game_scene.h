@@ -14,7 +14,8 @@ class Window;
 namespace tuning {
 constexpr float kRail = 1.3f;          // distance of the ball's rail from the column's axis
 constexpr float kBlockHeight = 2.0f;
-constexpr float kSignY = 0.4f;         // height of a block's entry sign above its base
+constexpr float kSignY = 1.4f;         // height of a block's entry sign above its base
+constexpr float kObstacleY = 0.4f;     // where a ball arriving from the block below tops out
 constexpr float kSignHeight = 0.8f;    // how far above itself a sign throws the ball
 constexpr float kSignReach = 1.3f;     // how far below a sign its trigger reaches
 constexpr float kBallRadius = 0.2f;

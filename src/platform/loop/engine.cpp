@@ -2,20 +2,31 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace zk {
 namespace {
 Engine* g_current = nullptr;
+// Engines alive, oldest first: when one goes, the newest survivor becomes current, whatever
+// the order in which they are destroyed.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> v;
+    return v;
+}
 }  // namespace
 
 Engine::Engine(EngineOptions options) : options_(options), previous_(g_current) {
     g_current = this;
+    liveEngines().push_back(this);
     scene_ = std::make_unique<Scene>();
 }
 
 Engine::~Engine() {
-    // The scene goes first, while this engine is still current: component destructors end
-    // their sequences through it. Subsystems go after the objects that registered with them.
+    // The objects go first, while this engine is current and its scene still reachable:
+    // component destructors end their sequences and may look things up through it.
+    // Subsystems go after the objects that registered with them.
+    g_current = this;
+    scene_->clear();
     scene_.reset();
     subsystems_.clear();
     Posted* p = posted_.exchange(nullptr);
@@ -24,7 +35,9 @@ Engine::~Engine() {
         delete p;
         p = n;
     }
-    g_current = previous_;
+    auto& live = liveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    g_current = live.empty() ? nullptr : live.back();
 }
 
 Engine& Engine::current() {
@@ -78,7 +91,9 @@ void Engine::frame(double realDelta) {
     ++time_.frameCount;
     input_.beginFrame();
 
-    const double ud = std::clamp(realDelta, 0.0, time_.maximumDeltaTime);
+    // A stalled or broken clock must not stall the game: NaN counts as no time, and a long
+    // stall as one maximal frame.
+    const double ud = std::isnan(realDelta) ? 0.0 : std::clamp(realDelta, 0.0, time_.maximumDeltaTime);
     time_.unscaledDeltaTime = ud;
     time_.unscaledTime += ud;
     const double sd = ud * time_.timeScale;

@@ -24,7 +24,10 @@ float deltaTime();
 float unscaledDeltaTime();
 float fixedDeltaTime();
 float timeScale();
-// Any value >= 0; 0 stops scaled time, physics steps and scaled waits.
+// Largest accepted time scale: beyond it a frame would run hundreds of physics steps.
+inline constexpr float kMaxTimeScale = 100.0f;
+// 0 stops scaled time, physics steps and scaled waits. Negative values give 0, values above
+// kMaxTimeScale give kMaxTimeScale, and NaN or infinity is logged and ignored.
 void setTimeScale(float s);
 unsigned long long frameCount();
 double timeExact();

@@ -20,10 +20,37 @@ std::vector<Camera*> camerasInDrawOrder(const Scene& scene) {
     return cams;
 }
 
+namespace {
+// The six planes of a view (left, right, bottom, top, near, far), normals pointing inside.
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& viewProj) {
+        Mat4 m = glm::transpose(viewProj);
+        planes[0] = m[3] + m[0];
+        planes[1] = m[3] - m[0];
+        planes[2] = m[3] + m[1];
+        planes[3] = m[3] - m[1];
+        planes[4] = m[3] + m[2];
+        planes[5] = m[3] - m[2];
+        for (Vec4& p : planes) p /= glm::length(Vec3(p));
+    }
+    bool seesSphere(Vec3 c, float r) const {
+        for (const Vec4& p : planes)
+            if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+float maxScale(const Mat4& m) {
+    return std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+}
+}  // namespace
+
 CameraDrawList collectDrawList(const Scene& scene, Camera& camera) {
     CameraDrawList list;
     list.camera = &camera;
     const Vec3 eye = camera.gameObject().position();
+    const Frustum frustum(camera.projectionMatrix() * camera.viewMatrix());
     for (MeshRenderer* r : RenderRegistry::renderers()) {
         if (!r->drawable() || r->gameObject().scene() != &scene) continue;
         if (!camera.seesLayer(r->gameObject().layer())) continue;
@@ -38,6 +65,8 @@ CameraDrawList collectDrawList(const Scene& scene, Camera& camera) {
         item.renderer = r;
         item.material = m;
         item.model = r->gameObject().worldMatrix();
+        // Off-view objects cost nothing (shop stands sit side by side on one layer).
+        if (!frustum.seesSphere(Vec3(item.model[3]), r->mesh->boundingRadius() * maxScale(item.model))) continue;
         item.distance = glm::length(Vec3(item.model[3]) - eye);
         (isTransparent(m->shader) ? list.transparent : list.opaque).push_back(item);
     }

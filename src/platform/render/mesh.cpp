@@ -44,9 +44,12 @@ Vec3 ring(float radius, float angle, float y) {
 }  // namespace
 
 float Mesh::boundingRadius() const {
+    if (cachedRadiusVersion_ == version && version != 0) return cachedRadius_;
     float r2 = 0;
     for (const Vec3& p : positions) r2 = std::max(r2, glm::dot(p, p));
-    return std::sqrt(r2);
+    cachedRadius_ = std::sqrt(r2);
+    cachedRadiusVersion_ = version;
+    return cachedRadius_;
 }
 
 void Mesh::recalculateNormals() {

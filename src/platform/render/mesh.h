@@ -17,7 +17,7 @@ struct Mesh {
     // Bump after editing the arrays so the renderer uploads them again.
     uint64_t version = 1;
 
-    // Radius of a sphere about the local origin holding every vertex.
+    // Radius of a sphere about the local origin holding every vertex (cached per version).
     float boundingRadius() const;
     // Recomputes normals as area-weighted averages of the faces sharing each vertex.
     void recalculateNormals();
@@ -43,6 +43,9 @@ struct Mesh {
     static std::shared_ptr<Mesh> arrow(float width, float height, float depth);
     // In the xy plane facing +z, centred.
     static std::shared_ptr<Mesh> quad(Vec2 size);
+
+    mutable float cachedRadius_ = 0;         // boundingRadius() of cachedRadiusVersion_
+    mutable uint64_t cachedRadiusVersion_ = 0;
 };
 
 }  // namespace zk

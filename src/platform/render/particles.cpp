@@ -27,12 +27,6 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
 
 ParticleSystem::~ParticleSystem() { RenderRegistry::remove(RenderRegistry::particleSystems(), this); }
 
-void ParticleSystem::awake() {
-    if (!*seeded_) {
-        random_->initState(seed ? seed : nextSeed());
-        *seeded_ = true;
-    }
-}
 
 void ParticleSystem::onEnable() {
     RenderRegistry::add(RenderRegistry::particleSystems(), this);
@@ -42,7 +36,6 @@ void ParticleSystem::onEnable() {
 void ParticleSystem::onDisable() { RenderRegistry::remove(RenderRegistry::particleSystems(), this); }
 
 void ParticleSystem::play() {
-    if (!*seeded_) awake();
     *emitting_ = true;
     *emitClock_ = 0;
     *emitDebt_ = 0;
@@ -64,6 +57,11 @@ bool ParticleSystem::isPlaying() const { return *emitting_ || *burstDue_ || !par
 void ParticleSystem::emit(int n) {
     if (n <= 0) return;
     n = static_cast<int>(std::min<size_t>(n, kMaxParticles - std::min(kMaxParticles, particles_->size())));
+    // Seeded at the first emission, so a seed set after the component was added still counts.
+    if (!*seeded_) {
+        random_->initState(seed ? seed : nextSeed());
+        *seeded_ = true;
+    }
     Random& rnd = *random_;
     const float cosMax = std::cos(glm::radians(std::clamp(spread, 0.0f, 180.0f)));
     Quat rot = object() && worldSpace ? gameObject().rotation() : identityQuat();

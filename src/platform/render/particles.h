@@ -63,7 +63,6 @@ public:
     // Advances by dt seconds (lateUpdate calls it with the scaled delta).
     void simulate(float dt);
 
-    void awake() override;
     void lateUpdate() override;
     void onEnable() override;
     void onDisable() override;

@@ -1,12 +1,14 @@
 #include "platform/scene/component.h"
 
+#include <algorithm>
+
 #include "platform/loop/engine.h"
 #include "platform/scene/scene.h"
 
 namespace zk {
 
 Component::~Component() {
-    if (runningSequences_ > 0 && Engine::hasCurrent()) Engine::current().sequences().stopAll(this);
+    if (runningSequences_ > 0 && Engine::hasCurrent()) Engine::current().sequences().ownerDestroyed(this);
     if (gameObject_ && gameObject_->scene()) gameObject_->scene()->unregisterComponent(this);
 }
 
@@ -34,10 +36,16 @@ void Component::stopAllSequences() {
 }
 
 void Component::destroy() {
-    if (destroyed_) return;
-    if (gameObject_ && gameObject_->scene()) {
+    if (destroyed_ || !gameObject_) return;
+    if (gameObject_->scene()) {
         gameObject_->scene()->pendingComponents_.push_back(Ref<Component>(this));
+        return;
     }
+    // A template's component never ran: it goes at once, like a template object.
+    destroyed_ = true;
+    auto& v = gameObject_->components_;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == this; });
+    if (it != v.end()) v.erase(it);  // frees this
 }
 
 }  // namespace zk

@@ -40,9 +40,9 @@ public:
 
     template <class T>
     void operator()(const char* /*name*/, Ref<T>& r) {
-        if (T* t = r.get()) {
-            Object* n = map(static_cast<Object*>(t));
-            if (n != static_cast<Object*>(t)) r.reset(static_cast<T*>(n));
+        if (Object* t = r.object()) {
+            Object* n = map(t);
+            if (n != t) r.resetObject(n);
         }
     }
     template <class T>
@@ -94,7 +94,8 @@ public:
     void stopAllSequences();
     int runningSequences() const { return runningSequences_; }
 
-    // Deferred: the component is removed at the end of the frame.
+    // Deferred: the component is removed at the end of the frame. A template's component is
+    // removed at once.
     void destroy();
     bool isDestroyed() const { return destroyed_; }
     bool hasStarted() const { return started_; }

@@ -4,6 +4,7 @@
 
 #include "platform/scene/component.h"
 #include "platform/scene/scene.h"
+#include "platform/services/log.h"
 
 namespace zk {
 
@@ -60,9 +61,14 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
     if (newParent == parent_) return;
     for (GameObject* p = newParent; p; p = p->parent_)
         if (p == this) return;  // never under itself
+    Scene* owner = scene_;
+    if (!owner && !newParent && parent_) {
+        // A template part has no scene to hold it as a root; detaching it would free it.
+        logLine("setParent ignored: a template part cannot become a root");
+        return;
+    }
     Vec3 wp = position();
     Quat wr = rotation();
-    Scene* owner = scene_;
     std::unique_ptr<GameObject> self;
     if (owner) {
         self = owner->detach(this);
@@ -77,6 +83,9 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
     }
     if (owner) {
         owner->adopt(std::move(self), newParent);
+    } else if (newParent && newParent->scene_) {
+        // A template part moved under a live object becomes live with it.
+        newParent->scene_->adopt(std::move(self), newParent);
     } else if (newParent) {
         parent_ = newParent;
         newParent->children_.push_back(std::move(self));

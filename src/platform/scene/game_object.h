@@ -119,6 +119,7 @@ public:
 
 private:
     friend class Scene;
+    friend class Component;
     template <class T>
     void collect(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeSelf_) return;

@@ -40,17 +40,22 @@ public:
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& o) { reset(o.get()); }
 
-    T* get() const { return ptr_ && Object::alive(index_, generation_) ? ptr_ : nullptr; }
+    // The target, or nullptr once it has been destroyed. Needs T complete.
+    T* get() const { return static_cast<T*>(object()); }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    bool operator==(const Ref& o) const { return get() == o.get(); }
+    explicit operator bool() const { return object() != nullptr; }
+    bool operator==(const Ref& o) const { return object() == o.object(); }
     bool operator==(const T* p) const { return get() == p; }
 
-    void reset(T* p = nullptr) {
-        ptr_ = p;
-        if (p) {
-            const Object* o = p;
+    void reset(T* p = nullptr) { resetObject(p); }
+
+    // The target as an Object; works with T incomplete (reference declarations in headers).
+    Object* object() const { return obj_ && Object::alive(index_, generation_) ? obj_ : nullptr; }
+    // Points the handle at `o`, which must be a T (used when remapping clones).
+    void resetObject(Object* o) {
+        obj_ = o;
+        if (o) {
             index_ = o->handleIndex();
             generation_ = o->handleGeneration();
         } else {
@@ -59,7 +64,7 @@ public:
     }
 
 private:
-    T* ptr_ = nullptr;
+    Object* obj_ = nullptr;
     uint32_t index_ = 0;
     uint32_t generation_ = 0;
 };

@@ -9,14 +9,27 @@ namespace zk {
 
 Scene::Scene() = default;
 
-Scene::~Scene() {
-    // Objects go before the tick list so that no component unregisters into a dead vector.
-    for (auto& r : roots_) r->setSceneRecursive(nullptr);
-    for (Component* c : live_)
-        if (c) c->liveIndex_ = SIZE_MAX;
-    live_.clear();
-    roots_.clear();
-    templates_.clear();
+Scene::~Scene() { clear(); }
+
+void Scene::clear() {
+    // Objects leave the scene before they are freed, so that no component unregisters into the
+    // tick list while it is being dropped; the vectors are moved out first because destructors
+    // may create or destroy objects.
+    while (!roots_.empty() || !templates_.empty()) {
+        auto roots = std::move(roots_);
+        auto templates = std::move(templates_);
+        roots_.clear();
+        templates_.clear();
+        for (auto& r : roots) r->setSceneRecursive(nullptr);
+        for (Component* c : live_)
+            if (c) c->liveIndex_ = SIZE_MAX;
+        live_.clear();
+        liveNulls_ = 0;
+        roots.clear();
+        templates.clear();
+    }
+    pendingObjects_.clear();
+    pendingComponents_.clear();
 }
 
 GameObject& Scene::create(std::string name, GameObject* parent) {

@@ -33,6 +33,9 @@ public:
     void destroy(GameObject* obj);
     // Runs the pending destructions now (the engine calls it last in each frame).
     void flushDestroyed();
+    // Frees every object and template at once, without callbacks (engine shutdown). Objects
+    // created by destructors meanwhile are freed too.
+    void clear();
 
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
     // A live root, or descendant by "root/child" path; nullptr when absent.

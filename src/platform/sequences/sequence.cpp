@@ -54,11 +54,18 @@ void waitUntil::await_suspend(Sequence::Handle h) {
 }
 
 SequenceScheduler::~SequenceScheduler() {
-    for (auto& e : entries_)
+    // Moved out first: a frame's locals may reach the scheduler from their destructors.
+    auto entries = std::move(entries_);
+    entries_.clear();
+    for (auto& e : entries)
         if (!e->finished && e->handle) e->handle.destroy();
 }
 
 SequenceId SequenceScheduler::start(Component* owner, Sequence seq) {
+    if (owner && (owner->destroyed_ || !owner->gameObject_ || !owner->gameObject_->activeInScene())) {
+        logLine("sequence not started: its object is not active in the scene");
+        return 0;  // `seq` destroys the unstarted frame
+    }
     Sequence::Handle h = seq.release();
     if (!h) return 0;
     auto e = std::make_unique<Entry>();
@@ -76,9 +83,10 @@ SequenceId SequenceScheduler::start(Component* owner, Sequence seq) {
 void SequenceScheduler::finish(Entry& e) {
     if (e.finished) return;
     e.finished = true;
-    if (e.handle) e.handle.destroy();
+    Sequence::Handle h = e.handle;
     e.handle = {};
     if (e.owner) --e.owner->runningSequences_;
+    if (h) h.destroy();
 }
 
 void SequenceScheduler::resume(Entry& e) {
@@ -91,12 +99,30 @@ void SequenceScheduler::resume(Entry& e) {
 }
 
 void SequenceScheduler::stop(SequenceId id) {
-    for (auto& e : entries_) {
-        if (e->id != id || e->finished) continue;
-        if (e->running)
-            e->cancelled = true;  // stops at its next wait; its frame is on the stack now
+    // By index, and by one look-up: destroying a frame may start or stop other sequences.
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = *entries_[i];
+        if (e.id != id) continue;
+        if (e.finished) return;
+        if (e.running)
+            e.cancelled = true;  // stops at its next wait; its frame is on the stack now
         else
-            finish(*e);
+            finish(e);
+        return;
+    }
+}
+
+void SequenceScheduler::ownerDestroyed(Component* owner) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = *entries_[i];
+        if (e.owner != owner || e.finished) continue;
+        if (e.running) {
+            e.cancelled = true;
+            --owner->runningSequences_;
+            e.owner = nullptr;  // the frame on the stack outlives its owner; never touch it again
+        } else {
+            finish(e);
+        }
     }
 }
 
@@ -131,6 +157,7 @@ void SequenceScheduler::tick(double scaledTime, double unscaledTime, uint64_t fr
         Entry& e = *entries_[i];
         if (e.finished || e.cancelled || e.running) continue;
         if (!ready(e, scaledTime, unscaledTime, frame)) continue;
+        if (e.finished || e.cancelled) continue;  // a waitUntil predicate may have ended it
         resume(e);
     }
     if (depth_ == 0)

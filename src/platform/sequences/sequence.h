@@ -141,9 +141,13 @@ public:
     SequenceScheduler(const SequenceScheduler&) = delete;
     SequenceScheduler& operator=(const SequenceScheduler&) = delete;
 
+    // Returns 0 without running it when the owner's object is not active in the scene (or the
+    // owner is being destroyed): deactivation would have ended it anyway.
     SequenceId start(Component* owner, Sequence seq);
     void stop(SequenceId id);
     void stopAll(Component* owner);
+    // The owner is being freed: ends its sequences and forgets it, even one that is running.
+    void ownerDestroyed(Component* owner);
     // Resumes every sequence whose wait is over, given the clocks of this frame.
     void tick(double scaledTime, double unscaledTime, uint64_t frame);
     size_t count() const;

@@ -4,8 +4,8 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_internal.h"
 
-#if __has_include("platform/render/render.h")
-#include "platform/render/render.h"
+#if __has_include("platform/render/renderer.h")
+#include "platform/render/renderer.h"
 #define ZK_UI_HAS_RENDERER 1
 #endif
 
@@ -94,6 +94,9 @@ void EventSystem::pointerDown(Vec2 p) {
     if (InputField* f = focused_.get()) {
         if (ui::findInParents<InputField>(hit) != f) setFocused(nullptr);
     }
+    // Touching a list stops its coasting, as a finger on a moving list does.
+    for (GameObject* o = hit; o; o = o->parent())
+        if (auto* s = o->getComponent<ScrollRect>()) s->stopMovement();
     Button* b = ui::findInParents<Button>(hit);
     if (usable(b)) {
         pressed_ = b;
@@ -134,7 +137,7 @@ void EventSystem::pointerMove(Vec2 p) {
 }
 
 void EventSystem::pointerUp(Vec2 p) {
-    pointerMove(p);
+    if (p != lastPos_) pointerMove(p);  // a release where the pointer already was adds no drag step
     down_ = false;
     if (ScrollRect* s = drag_.get()) s->endDrag();
     drag_ = nullptr;

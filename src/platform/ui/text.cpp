@@ -24,10 +24,15 @@ struct Fonts {
     std::map<std::pair<int, bool>, TTF_Font*> open;
     std::map<bool, bool> missing;  // a face that failed to open, logged once
 
+    ~Fonts() {
+        for (auto& [key, f] : open) TTF_CloseFont(f);
+        if (ok) TTF_Quit();
+    }
+
     TTF_Font* get(int px, bool bold) {
         if (!tried) {
             tried = true;
-            ok = TTF_WasInit() || TTF_Init() == 0;
+            ok = TTF_Init() == 0;  // counted: our TTF_Quit matches it
             if (!ok) logLine(std::string("ui: text falls back to approximate layout: TTF_Init failed: ") + TTF_GetError());
         }
         if (!ok || missing[bold]) return nullptr;

@@ -263,6 +263,7 @@ public:
     void beginDrag();
     void dragBy(Vec2 deltaPx);
     void endDrag();
+    void stopMovement() { *velocity_ = Vec2(0); }
     // Moves the content by a distance in canvas units, clamped to the ends.
     void scrollBy(Vec2 units);
 

@@ -79,7 +79,7 @@ protected:
 // affinity would turn them into integers), embedded NUL bytes, non-ASCII text, a long string.
 const std::vector<std::pair<std::string, int32_t>> kInts = {
     {"zero", 0}, {"one", 1}, {"minus", -1}, {"min", INT32_MIN}, {"max", INT32_MAX},
-    {"last", 42}, {"k\0ey"s, 7}, {"ключ", 9}, {"", 5},
+    {"last", 42}, {"k\0ey"s, 7}, {"ключ", 9}, {"", 5}, {"x'); DROP TABLE prefs; --", 6}, {"?1", 8},
 };
 const std::vector<std::pair<std::string, std::string>> kStrings = {
     {"empty", ""},
@@ -89,6 +89,7 @@ const std::vector<std::pair<std::string, std::string>> kStrings = {
     {"nul", "a\0b"s},
     {"name", "Zoë \"the\" 😀 \\ / \n"},
     {"stamp", "03/14/2024 09:26:53"},
+    {"quote", "it's'; DELETE FROM prefs; --"},
     {"long", std::string(100000, 'x')},
 };
 

@@ -6,6 +6,7 @@
 #include "core_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/scene/layers.h"
+#include "platform/services/log.h"
 
 namespace zk {
 namespace {
@@ -203,12 +204,81 @@ TEST(SceneHandles, TemplatesGoAtOnce) {
     Scene& s = engine.scene();
     GameObject& t = s.createTemplate("t");
     GameObject& part = Scene::createChild(t, "part");
+    Spy& spy = t.addComponent<Spy>();
     Ref<GameObject> rt = &t, rpart = &part;
+    Ref<Spy> rspy = &spy;
+    spy.destroy();
+    EXPECT_FALSE(rspy);
+    EXPECT_EQ(t.components().size(), 0u);
     s.destroy(&part);
     EXPECT_FALSE(rpart);
     EXPECT_EQ(t.childCount(), 0u);
     s.destroy(&t);
     EXPECT_FALSE(rt);
+}
+
+TEST(SceneTemplates, APartMovedUnderALiveObjectGoesLive) {
+    Engine engine;
+    Scene& s = engine.scene();
+    CallLog log;
+    GameObject& t = s.createTemplate("t");
+    GameObject& part = Scene::createChild(t, "part");
+    GameObject& sub = Scene::createChild(part, "sub");
+    addSpy(sub, log, "sub");
+    GameObject& live = s.create("live");
+
+    LogCapture capture;
+    capture.echo = false;
+    part.setParent(nullptr);  // no scene to hold it as a root: refused, not freed
+    EXPECT_TRUE(capture.contains("setParent ignored"));
+    EXPECT_EQ(part.parent(), &t);
+    EXPECT_EQ(t.childCount(), 1u);
+
+    part.setParent(&live);
+    EXPECT_EQ(t.childCount(), 0u);
+    EXPECT_FALSE(part.isTemplate());
+    EXPECT_TRUE(sub.activeInScene());
+    EXPECT_EQ(s.find("live/part/sub"), &sub);
+    engine.frame();
+    EXPECT_EQ(log, (CallLog{"sub:awake", "sub:onEnable", "sub:start"}));
+    s.destroy(&part);  // deferred like any live object
+    EXPECT_EQ(live.childCount(), 1u);
+    engine.frame();
+    EXPECT_EQ(live.childCount(), 0u);
+    EXPECT_EQ(log.back(), "sub:onDestroy");
+}
+
+// Destructors run while the engine that owns them is current and its scene reachable, whatever
+// the order in which engines go.
+class LooksUpOnTeardown : public ComponentT<LooksUpOnTeardown> {
+public:
+    Engine* expected = nullptr;
+    bool* sawOwnEngine = nullptr;
+    ~LooksUpOnTeardown() override {
+        if (!sawOwnEngine) return;
+        Engine& e = Engine::current();
+        e.scene().find("anything");
+        *sawOwnEngine = &e == expected;
+    }
+};
+
+TEST(SceneTeardown, DestructorsSeeTheirOwnEngine) {
+    bool firstOk = false, secondOk = false;
+    auto first = std::make_unique<Engine>();
+    auto& c1 = first->scene().create("a").addComponent<LooksUpOnTeardown>();
+    c1.expected = first.get();
+    c1.sawOwnEngine = &firstOk;
+    auto second = std::make_unique<Engine>();
+    auto& c2 = second->scene().create("b").addComponent<LooksUpOnTeardown>();
+    c2.expected = second.get();
+    c2.sawOwnEngine = &secondOk;
+    EXPECT_EQ(&Engine::current(), second.get());
+    first.reset();
+    EXPECT_TRUE(firstOk);
+    ASSERT_TRUE(Engine::hasCurrent());
+    EXPECT_EQ(&Engine::current(), second.get());
+    second.reset();
+    EXPECT_TRUE(secondOk);
 }
 
 }  // namespace

@@ -214,7 +214,9 @@ TEST(Sequence, EndedSequencesNeverResume) {
         EXPECT_EQ(steps.after, tc.resumes ? 1 : 0);
         // An ended sequence's frame is gone (its locals destroyed), a running one's is not.
         EXPECT_EQ(frameAlive.expired(), !tc.resumes);
-        if (owner) EXPECT_EQ(owner->runningSequences(), tc.resumes ? 1 : 0);
+        if (owner) {
+            EXPECT_EQ(owner->runningSequences(), tc.resumes ? 1 : 0);
+        }
         // Coming back does not bring an ended sequence back.
         if (parent) parent->setActive(true);
         if (object) object->setActive(true);
@@ -263,6 +265,52 @@ TEST(Sequence, EndingItsOwnOwnerStopsAtTheNextWait) {
     EXPECT_EQ(steps.before, 1);
     EXPECT_EQ(steps.after, 0);
     EXPECT_EQ(rig.engine.sequences().count(), 0u);
+}
+
+// Frees its own owner while it runs (a flush forced from inside): the scheduler must never
+// touch the freed component again.
+Sequence destroyOwnerNow(Component& self, Steps& s) {
+    co_await nextFrame();
+    destroy(&self.gameObject());
+    Engine::current().scene().flushDestroyed();
+    ++s.before;
+    co_await nextFrame();
+    ++s.after;
+}
+
+TEST(Sequence, OwnerFreedWhileItsSequenceRuns) {
+    Rig rig;
+    Steps steps;
+    rig.owner.startSequence(destroyOwnerNow(rig.owner, steps));
+    rig.engine.runFor(0.2);
+    EXPECT_EQ(steps.before, 1);
+    EXPECT_EQ(steps.after, 0);
+    EXPECT_EQ(rig.engine.sequences().count(), 0u);
+}
+
+TEST(Sequence, NotStartedOnAnObjectOutsideTheLiveScene) {
+    Rig rig;
+    LogCapture capture;
+    capture.echo = false;
+    Owner& onTemplate = rig.engine.scene().createTemplate("t").addComponent<Owner>();
+    rig.object.setActive(false);
+    for (Component* c : {static_cast<Component*>(&rig.owner), static_cast<Component*>(&onTemplate)}) {
+        Steps steps;
+        auto token = std::make_shared<int>(0);
+        std::weak_ptr<int> frameAlive = token;
+        EXPECT_EQ(c->startSequence(holding(std::move(token), steps)), 0u);
+        EXPECT_EQ(steps.before, 0);
+        EXPECT_TRUE(frameAlive.expired());
+        EXPECT_EQ(c->runningSequences(), 0);
+    }
+    EXPECT_TRUE(capture.contains("sequence not started"));
+    // A disabled component on an active object may run sequences.
+    rig.object.setActive(true);
+    rig.owner.setEnabled(false);
+    Steps steps;
+    EXPECT_NE(rig.owner.startSequence(waitThenCount(nextFrame{}, steps)), 0u);
+    rig.engine.frame(kFrame);
+    EXPECT_EQ(steps.after, 1);
 }
 
 Sequence inner(test::CallLog& log) {

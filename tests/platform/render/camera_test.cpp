@@ -84,7 +84,9 @@ TEST(Camera, PerspectiveScaleFollowsTheFieldOfView) {
     cam.fieldOfView = 90;
     // With a 90 degree vertical view, the top edge at depth d is d above the axis.
     expectNear(cam.worldToScreenPoint({0, 4, 4}), {500, 2000, 4});
-    expectNear(cam.worldToScreenPoint({-2, -4, 4}), {250, 0, 4});
+    // Aspect 0.5: the view is half as wide as high.
+    expectNear(cam.worldToScreenPoint({-2, -4, 4}), {0, 0, 4});
+    expectNear(cam.worldToScreenPoint({1, 2, 4}), {750, 1500, 4});
     // Resizing the screen changes the mapping at once (no renderer needed).
     engine.input().setScreenSize(500, 1000);
     expectNear(cam.worldToScreenPoint({0, 4, 4}), {250, 1000, 4});

@@ -236,3 +236,41 @@ TEST(NullRendererTest, WritesNoScreenshotAndLogsWhy) {
 
 }  // namespace
 }  // namespace zk
+
+namespace zk {
+namespace {
+
+TEST_F(GLRendererTest, ParticlesDrawAsCameraFacingDotsAndTheSphereIsRound) {
+    Scene& s = engine.scene();
+    GameObject& cam = s.create("Cam");
+    cam.setPosition({0, 0, 5});
+    cam.setRotation(lookRotation({0, 0, -1}));
+    cam.addComponent<Camera>().backgroundColor = {0, 0, 0, 1};
+    GameObject& fx = s.create("Fx");
+    fx.setPosition({0, 1, 0});
+    auto& ps = fx.addComponent<ParticleSystem>();
+    ps.burstCount = 1;
+    ps.speed = 0;
+    ps.gravity = Vec3(0);
+    ps.size = 0.8f;
+    ps.lifetime = 100;
+    ps.colorStart = ps.colorEnd = {1, 1, 1, 1};
+    ps.play();
+    GameObject& ball = s.create("Ball");
+    ball.setPosition({0, -1, 0});
+    ball.addComponent<MeshRenderer>(Mesh::sphere(0.5f, 24, 32), Material::create({1, 0, 0, 1}, ShaderKind::Unlit));
+    engine.frame();
+    Image2D f = frameImage();
+    Camera* c = Camera::main();
+    EXPECT_TRUE(near(pixelAt(f, c->worldToScreenPoint({0, 1, 0})), {1, 1, 1, 1}, 8));
+    // A dot, not a square: the quad's corner stays dark.
+    EXPECT_TRUE(near(pixelAt(f, c->worldToScreenPoint({0.38f, 1.38f, 0})), {0, 0, 0, 1}, 8));
+    // Across the sphere, red inside its radius and black outside, in both screen directions.
+    for (Vec3 d : {Vec3(1, 0, 0), Vec3(0, 1, 0)}) {
+        EXPECT_TRUE(near(pixelAt(f, c->worldToScreenPoint(Vec3(0, -1, 0) + d * 0.4f)), {1, 0, 0, 1}, 8));
+        EXPECT_TRUE(near(pixelAt(f, c->worldToScreenPoint(Vec3(0, -1, 0) + d * 0.6f)), {0, 0, 0, 1}, 8));
+    }
+}
+
+}  // namespace
+}  // namespace zk

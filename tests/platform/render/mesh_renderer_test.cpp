@@ -116,6 +116,7 @@ TEST_F(Culling, MaskSelectsLayersAndInactiveOrHiddenRenderersDrawNothing) {
 TEST_F(Culling, TransparentSortsBackToFrontAndSkyIsSeparate) {
     GameObject& cam = engine.scene().create("Cam");
     cam.setPosition({0, 0, 10});
+    cam.setRotation(lookRotation({0, 0, -1}));
     Camera& c = cam.addComponent<Camera>();
     thing("mid", Layers::Default, ShaderKind::UnlitTransparent, {0, 0, 5});
     thing("far", Layers::Default, ShaderKind::Transparent, {0, 0, 0});
@@ -172,6 +173,34 @@ TEST(OverlayBatching, RunsShareTextureAndClip) {
     std::vector<std::pair<size_t, size_t>> got;
     for (auto& b : batchOverlay(qs)) got.push_back({b.first, b.count});
     EXPECT_EQ(got, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {2, 2}, {4, 1}, {5, 2}, {7, 2}, {9, 1}}));
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+TEST_F(Culling, ObjectsOutsideTheViewAreSkippedButTheirEdgesCount) {
+    engine.input().setScreenSize(100, 100);
+    GameObject& cam = engine.scene().create("Cam");
+    cam.setPosition({0, 0, 10});
+    cam.setRotation(lookRotation({0, 0, -1}));
+    Camera& c = cam.addComponent<Camera>();
+    c.fieldOfView = 90;  // at depth 10 the view spans -10..10 both ways
+    c.farClip = 50;
+    thing("centre", Layers::Default);
+    thing("edge", Layers::Default, ShaderKind::Lit, {10.5f, 0, 0});  // a box of radius 0.87 pokes in
+    thing("beside", Layers::Default, ShaderKind::Lit, {13, 0, 0});
+    thing("behind", Layers::Default, ShaderKind::Lit, {0, 0, 12});
+    thing("beyond", Layers::Default, ShaderKind::Lit, {0, 0, -45});
+    GameObject& big = thing("big", Layers::Default, ShaderKind::Lit, {14, 0, 0});
+    big.setLocalScale({10, 10, 10});  // scaled: its bounds reach into the view
+    using V = std::vector<std::string>;
+    EXPECT_EQ(drawn(c), (V{"big", "centre", "edge"}));
+    c.orthographic = true;
+    c.orthographicSize = 2;
+    EXPECT_EQ(drawn(c), (V{"centre"})) << "an orthographic view is a box 4 wide";
 }
 
 }  // namespace

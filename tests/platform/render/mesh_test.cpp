@@ -109,8 +109,7 @@ TEST(Mesh, RecalculateNormalsPointOutAndBumpsTheVersion) {
     for (auto& n : m->normals) n = Vec3(0, 1, 0);
     m->recalculateNormals();
     EXPECT_GT(m->version, v);
-    for (size_t i = 0; i < m->positions.size(); ++i)
-        EXPECT_GT(glm::dot(m->normals[i], glm::normalize(m->positions[i])), 0.8f);
+    for (uint32_t i : m->indices) EXPECT_GT(glm::dot(m->normals[i], glm::normalize(m->positions[i])), 0.8f);
     EXPECT_NEAR(m->boundingRadius(), 1, 1e-5f);
 }
 

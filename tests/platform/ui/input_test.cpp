@@ -16,6 +16,8 @@ struct HitCase {
     int clicks;
 };
 
+void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
 class ButtonHits : public UiTest, public ::testing::WithParamInterface<HitCase> {};
 
 TEST_P(ButtonHits, TopmostRaycastTargetDecides) {

@@ -11,6 +11,10 @@ struct WindowCase {
     float scale;
 };
 
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.width << 'x' << c.height << " match " << c.match;
+}
+
 class LayoutSizes : public UiTest, public ::testing::WithParamInterface<WindowCase> {};
 
 TEST_P(LayoutSizes, AnchorsFollowTheScaledCanvas) {

@@ -1,0 +1,239 @@
+#include "app/game_app.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/autoplayer.h"
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/column.h"
+#include "core/level.h"
+#include "core/zellik.h"
+#include "gadgets/blop.h"
+#include "gadgets/end_tube.h"
+#include "platform/loop/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/scene/scene.h"
+#include "platform/services/json_text.h"
+#include "platform/services/log.h"
+#include "platform/services/prefs.h"
+#include "platform/services/random.h"
+#include "scene/game_scene.h"
+#include "ui/end_level_gui.h"
+
+namespace zk::app {
+namespace {
+
+std::string num(float v) {
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, p) : "0";
+}
+
+float wrap180(float d) {
+    while (d > 180) d -= 360;
+    while (d <= -180) d += 360;
+    return d;
+}
+
+Autoplayer& addAutoplayer(Engine& engine, const GameScene& gs) {
+    GameObject& g = engine.scene().create("Autoplayer");
+    auto& a = g.addComponent<Autoplayer>();
+    a.level = gs.level;
+    a.playButton = gs.playButton;
+    a.gotItButton = gs.gotItButton;
+    a.nextButton = gs.nextButton;
+    return a;
+}
+
+std::string materialsJson(const std::vector<Ref<MeshRenderer>>& octagons, const Zone* zone) {
+    std::string s = "[";
+    for (size_t i = 0; i < octagons.size(); ++i) {
+        if (i) s += ",";
+        int idx = -1;
+        if (zone && octagons[i])
+            for (size_t m = 0; m < zone->octagons.size(); ++m)
+                if (zone->octagons[m] == octagons[i]->sharedMaterial) idx = static_cast<int>(m);
+        s += idx >= 0 ? std::to_string(idx) : "null";
+    }
+    return s + "]";
+}
+
+int parseInt(const std::string& s) {
+    int n = 0;
+    const char* b = s.data();
+    if (!s.empty() && s[0] == '+') ++b;
+    std::from_chars(b, s.data() + s.size(), n);
+    return n;
+}
+
+}  // namespace
+
+int dumpColumn(const Options& o) {
+    Engine engine({true, 1.0 / 60.0});
+    installSubsystems(engine, true);
+    GameScene gs = buildGameScene(engine);
+    engine.frame();
+    const int n = o.level.value_or(1);
+    if (o.seed) Random::global().initState(*o.seed);
+    gs.level->gotItPlay(n);
+    // The build runs one frame after the start, as in the game.
+    for (int i = 0; i < 3 && gs.column->blocks.empty(); ++i) engine.frame();
+    Column& col = *gs.column;
+    Level& lv = *gs.level;
+    Zone* zone = lv.getZone();
+    int zoneIndex = -1;
+    for (size_t i = 0; i < lv.zones.size(); ++i)
+        if (lv.zones[i].get() == zone) zoneIndex = static_cast<int>(i);
+
+    std::string out = "{\"level\":" + std::to_string(lv.number) +
+                      ",\"totalBlocks\":" + std::to_string(col.totalBlocks) +
+                      ",\"timeScale\":" + num(lv.timeScale) + ",\"zone\":" + std::to_string(zoneIndex) +
+                      ",\"blocks\":[";
+    const GameObject* anchor = col.initialBlock ? col.initialBlock->connector.get() : nullptr;
+    for (size_t i = 0; i < col.blocks.size(); ++i) {
+        Block* b = col.blocks[i].get();
+        if (!b) continue;
+        const bool blop = dynamic_cast<BlopBlock*>(b) != nullptr;
+        int tpl = -1;
+        for (size_t t = 0; t < col.blockPrefabs.size(); ++t)
+            if (!blop && col.blockPrefabs[t] && col.blockPrefabs[t]->name == b->gameObject().name) tpl = static_cast<int>(t);
+        const float anchorHeading = anchor ? headingDegrees(anchor->rotation()) : 0.0f;
+        const int turn = static_cast<int>(
+            std::lround(wrap180(headingDegrees(b->gameObject().rotation()) - anchorHeading) / 45.0f));
+        std::string rewards = "null";
+        if (b->rewards) rewards = b->rewards->activeSelf() ? "true" : "false";
+        if (i) out += ",";
+        out += "{\"index\":" + std::to_string(i) + ",\"template\":" + (tpl >= 0 ? std::to_string(tpl) : "null") +
+               ",\"name\":" + jsonQuote(b->gameObject().name) + ",\"blop\":" + (blop ? "true" : "false") +
+               ",\"turn\":" + std::to_string(turn) + ",\"rewards\":" + rewards +
+               ",\"y\":" + num(b->gameObject().position().y) +
+               ",\"connectorY\":" + num(b->connector ? b->connector->position().y : 0.0f) +
+               ",\"materials\":" + materialsJson(b->octagons, zone) + "}";
+        anchor = b->connector.get();
+    }
+    out += "]";
+    if (col.endTube)
+        out += ",\"endTube\":{\"y\":" + num(col.endTube->gameObject().position().y) +
+               ",\"materials\":" + materialsJson(col.endTube->octagons, zone) + "}";
+    if (col.initialBlock)
+        out += ",\"initialBlock\":{\"materials\":" + materialsJson(col.initialBlock->octagons, zone) + "}";
+    out += "}";
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
+int runHeadless(const Options& o) {
+    Engine engine({true, 1.0 / 60.0});
+    installSubsystems(engine, true);
+    GameScene gs = buildGameScene(engine);
+    if (o.autoplay) addAutoplayer(engine, gs);
+    engine.runFrames(o.frames.value_or(60));
+    return 0;
+}
+
+int runAutoplayLevels(const Options& o) {
+    Engine engine({true, 1.0 / 60.0});
+    installSubsystems(engine, true);
+    GameScene gs = buildGameScene(engine);
+    addAutoplayer(engine, gs);
+    engine.frame();
+    const auto [first, lastLevel] = *o.levels;
+    gs.zellik->playClicked(first);
+    bool allCompleted = true;
+    for (int n = first; n <= lastLevel; ++n) {
+        Level& lv = *gs.level;
+        Ball& ball = *gs.ball;
+        // Until this level's ball is released (the tutorial and the build come first).
+        int guard = 0;
+        while ((lv.number != n || ball.body->isKinematic()) && guard++ < 60 * 60) engine.frame();
+        const double releasedAt = Time::timeExact();
+        bool completed = false;
+        while (Time::timeExact() - releasedAt < 600.0) {
+            engine.frame();
+            if (ball.body->isKinematic()) {
+                completed = true;
+                break;
+            }
+        }
+        if (!completed) {
+            allCompleted = false;
+            std::printf("{\"level\":%d,\"blocks\":%d,\"timeScale\":%s,\"completed\":false}\n", n,
+                        gs.column->totalBlocks, num(lv.timeScale).c_str());
+            std::fflush(stdout);
+            break;
+        }
+        guard = 0;
+        while (!gs.endLevelGUI->gameObject().activeInScene() && guard++ < 60 * 30) engine.frame();
+        const float h = gs.endTube->ballPosition->position().y - gs.column->initialBlock->startPosition->position().y;
+        const float seconds = lv.speed > 0 ? h / lv.speed : 0.0f;
+        const int arrows = gs.endLevelGUI->obtainedArrows ? parseInt(gs.endLevelGUI->obtainedArrows->text) : 0;
+        std::printf(
+            "{\"level\":%d,\"blocks\":%d,\"timeScale\":%s,\"completed\":true,\"seconds\":%s,\"speed\":%s,"
+            "\"arrows\":%d,\"total\":%d,\"last\":%d}\n",
+            n, gs.column->totalBlocks, num(lv.timeScale).c_str(), num(seconds).c_str(), num(lv.speed).c_str(),
+            arrows, PlayerPrefs::GetInt("total", 0), PlayerPrefs::GetInt("last", 0));
+        std::fflush(stdout);
+        if (n == lastLevel) break;
+        // The autoplayer presses the end screen's main button; wait for the next level's number.
+        guard = 0;
+        while (lv.number == n && guard++ < 60 * 30) engine.frame();
+    }
+    return allCompleted ? 0 : 1;
+}
+
+int runScreenshot(const Options& o) {
+    Engine engine({true, 1.0 / 60.0});
+    engine.input().setScreenSize(o.width, o.height);
+    installSubsystems(engine, true);
+    GameScene gs = buildGameScene(engine);
+    if (o.autoplay && o.levels) {
+        addAutoplayer(engine, gs);
+        engine.frame();
+        const int n = o.levels->first;
+        gs.zellik->playClicked(n);
+        int guard = 0;
+        while ((gs.level->number != n || gs.ball->body->isKinematic()) && guard++ < 60 * 60) engine.frame();
+        const double start = Time::timeExact();
+        const double at = o.at.value_or(3.0);
+        guard = 0;
+        while (Time::timeExact() - start < at && guard++ < 60 * 900) engine.frame();
+        return renderScreenshot(engine, *o.screenshot, 1) ? 0 : 1;
+    }
+    return renderScreenshot(engine, *o.screenshot, o.frames.value_or(3)) ? 0 : 1;
+}
+
+int runWindow(const Options& o) {
+    Window window;
+    Window::Options wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.fullscreen = o.fullscreen;
+    if (!window.open(wo)) {
+        logLine("zellik: no window could be opened; try --headless");
+        return 1;
+    }
+    Engine engine({false, 1.0 / 60.0});
+    engine.input().setScreenSize(window.width(), window.height());
+    installSubsystems(engine, false, &window);
+    GameScene gs = buildGameScene(engine);
+    if (o.autoplay) addAutoplayer(engine, gs);
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    int frames = 0;
+    while (window.pollEvents(engine.input())) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double dt = static_cast<double>(now - last) / freq;
+        last = now;
+        engine.frame(dt);
+        if (o.frames && ++frames >= *o.frames) break;
+    }
+    return 0;
+}
+
+}  // namespace zk::app

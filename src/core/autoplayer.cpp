@@ -1,0 +1,138 @@
+#include "core/autoplayer.h"
+
+#include <cmath>
+
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/column.h"
+#include "core/level.h"
+#include "gadgets/sign.h"
+#include "platform/loop/engine.h"
+#include "scene/game_scene.h"
+#include "ui/end_level_gui.h"
+
+namespace zk {
+namespace {
+
+float headingOf(const Vec3& p) { return glm::degrees(std::atan2(p.x, p.z)); }
+
+float wrap180(float d) {
+    while (d > 180) d -= 360;
+    while (d <= -180) d += 360;
+    return d;
+}
+
+bool isMainUpSign(const Sign& s) {
+    return s.gameObject().up().y > 0.5f && s.height >= tuning::kSignHeight * 0.9f;
+}
+
+}  // namespace
+
+Sign* Autoplayer::target() const {
+    if (!level || !level->column || !level->column->ball) return nullptr;
+    const float yb = level->column->ball->gameObject().position().y;
+    Sign* best = nullptr;
+    float bestY = 1e9f;
+    for (auto& ref : level->column->blocks) {
+        Block* b = ref.get();
+        if (!b || !b->gameObject().activeInScene()) continue;
+        signs_.clear();
+        for (Sign* s : b->gameObject().getComponentsInChildren<Sign>(false)) signs_.push_back(s);
+        for (Sign* s : signs_) {
+            if (!s->armed() || !isMainUpSign(*s)) continue;
+            const float ys = s->gameObject().position().y;
+            // Its trigger is still ahead of the ball (or holds it).
+            if (ys < yb - tuning::kSignReach + 0.1f) continue;
+            if (ys < bestY) {
+                bestY = ys;
+                best = s;
+            }
+        }
+    }
+    return best;
+}
+
+int Autoplayer::stepsTo(const Sign& s) const {
+    Column& col = *level->column;
+    if (!col.nut || !col.nut->reference) return 0;
+    const float nutHeading = headingDegrees(col.nut->gameObject().rotation());
+    const float refHeading = headingDegrees(col.nut->reference->rotation());
+    const float phi = headingOf(s.gameObject().position()) - nutHeading;  // in the nut's frame
+    const float delta = wrap180(-phi - refHeading);
+    return static_cast<int>(std::lround(delta / 45.0f));
+}
+
+bool Autoplayer::waitingForBoost() const {
+    // Right after a boost the ball is still below the sign that threw it, next to that block's
+    // obstacles: turn only once it has climbed past the sign.
+    Column& col = *level->column;
+    const float yb = col.ball->gameObject().position().y;
+    for (auto& ref : col.blocks) {
+        Block* b = ref.get();
+        if (!b || !b->gameObject().activeInScene()) continue;
+        for (Sign* s : b->gameObject().getComponentsInChildren<Sign>(false)) {
+            if (s->armed() || !isMainUpSign(*s)) continue;
+            const float ys = s->gameObject().position().y;
+            if (yb < ys - 0.3f && yb > ys - tuning::kSignReach - 0.4f && col.ball->body &&
+                col.ball->body->velocity().y > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Autoplayer::tapScreen(float x, float y) {
+    Engine::current().input().tap(x, y);
+    lastTapFrame_ = Engine::current().time().frameCount;
+    ++taps_;
+}
+
+void Autoplayer::press(Button* b) {
+    if (!b || !b->gameObject().activeInScene()) return;
+    auto* rt = b->gameObject().getComponent<RectTransform>();
+    if (!rt) {
+        b->click();
+        return;
+    }
+    const Vec2 c = rt->screenCenter();
+    tapScreen(c.x, c.y);
+}
+
+void Autoplayer::update() {
+    if (!level || !level->column || !level->column->ball) return;
+    Engine& e = Engine::current();
+    // One tap at a time: wait until the last one has been seen by the game.
+    if (e.time().frameCount <= lastTapFrame_ + 1) return;
+
+    if (driveMenus) {
+        if (gotItButton && gotItButton->gameObject().activeInScene()) {
+            press(gotItButton.get());
+            return;
+        }
+        if (nextButton && nextButton->gameObject().activeInScene()) {
+            if (endShownAt_ < 0) endShownAt_ = Time::unscaledTime();
+            if (Time::unscaledTime() - endShownAt_ >= endScreenPause) {
+                endShownAt_ = -1;
+                press(nextButton.get());
+            }
+            return;
+        }
+        endShownAt_ = -1;
+        if (playButton && playButton->gameObject().activeInScene()) {
+            press(playButton.get());
+            return;
+        }
+    }
+
+    Ball& ball = *level->column->ball;
+    if (!ball.body || ball.body->isKinematic() || Time::timeScale() <= 0) return;
+    Sign* s = target();
+    if (!s || waitingForBoost()) return;
+    const int steps = stepsTo(*s);
+    if (steps == 0) return;
+    const float w = static_cast<float>(e.input().screenWidth());
+    const float h = static_cast<float>(e.input().screenHeight());
+    tapScreen(steps > 0 ? w * 0.75f : w * 0.25f, h * 0.4f);
+}
+
+}  // namespace zk

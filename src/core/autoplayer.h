@@ -1,0 +1,40 @@
+#pragma once
+// The autoplayer: looks at the column and the ball as a player does and taps the left or right
+// half of the screen through the same input path as a finger. With driveMenus it also presses
+// the tutorial's, the end screen's and the menu's buttons (demo mode, headless runs).
+#include <vector>
+
+#include "core/fwd.h"
+#include "platform/scene/component.h"
+#include "platform/ui/ui.h"
+
+namespace zk {
+
+class Autoplayer : public ComponentT<Autoplayer> {
+public:
+    Ref<Level> level;
+    Ref<Button> playButton;
+    Ref<Button> gotItButton;
+    Ref<Button> nextButton;
+    bool driveMenus = true;
+    float endScreenPause = 1.0f;   // unscaled seconds on the end screen before pressing next
+
+    void update() override;
+    int taps() const { return taps_; }
+
+    // The sign the ball should meet next, or null; exposed for tests.
+    Sign* target() const;
+    // Eighth turns of the column still needed to bring `s` in front of the ball.
+    int stepsTo(const Sign& s) const;
+
+private:
+    void tapScreen(float x, float y);
+    void press(Button* b);
+    bool waitingForBoost() const;
+    int taps_ = 0;
+    unsigned long long lastTapFrame_ = 0;
+    float endShownAt_ = -1;
+    mutable std::vector<Sign*> signs_;
+};
+
+}  // namespace zk

@@ -1,0 +1,219 @@
+// Touching pairs after each step, diffed into enter / stay / exit events and delivered to the
+// components of both sides. Events are plain data: callbacks run after Bullet has finished.
+#include <algorithm>
+#include <limits>
+
+#include "platform/physics/world_impl.h"
+
+namespace zk::physics_detail {
+
+namespace {
+
+// A solid pair counts as touching a hair before actual contact, so a body resting on another
+// (which Bullet keeps at about zero distance) does not flicker between enter and exit.
+constexpr float kSolidSlop = 0.01f;
+
+ColliderRec* colliderOf(const btCollisionObject* o, int index) {
+    auto* t = static_cast<const ObjTag*>(o->getUserPointer());
+    if (!t) return nullptr;
+    if (t->collider) return t->collider;
+    if (t->body) {
+        const auto& ch = t->body->children;
+        if (index >= 0 && size_t(index) < ch.size()) return ch[size_t(index)];
+        if (ch.size() == 1) return ch[0];
+    }
+    return nullptr;
+}
+
+void addHit(std::vector<PairHit>& out, ColliderRec* c0, ColliderRec* c1, bool trigger, float depth,
+            const Vec3& point, const Vec3& normalTo0) {
+    PairHit h;
+    h.lo = std::min(c0->id, c1->id);
+    h.hi = std::max(c0->id, c1->id);
+    h.key = pairKey(h.lo, h.hi);
+    h.trigger = trigger;
+    h.depth = depth;
+    h.point = point;
+    h.normalToLo = c0->id == h.lo ? normalTo0 : -normalTo0;
+    out.push_back(h);
+}
+
+}  // namespace
+
+void WorldImpl::collectPairs(std::vector<PairHit>& out) {
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int nc = m->getNumContacts();
+        if (nc == 0) continue;
+        auto* t0 = static_cast<const ObjTag*>(m->getBody0()->getUserPointer());
+        auto* t1 = static_cast<const ObjTag*>(m->getBody1()->getUserPointer());
+        if (!t0 || !t1) continue;
+        const bool trigger = t0->trigger || t1->trigger;
+        const float limit = trigger ? 0.0f : kSolidSlop;
+        int best = -1;
+        float bestDist = std::numeric_limits<float>::max();
+        for (int k = 0; k < nc; ++k) {
+            const float d = m->getContactPoint(k).getDistance();
+            if (d <= limit && d < bestDist) {
+                bestDist = d;
+                best = k;
+            }
+        }
+        if (best < 0) continue;
+        const btManifoldPoint& p = m->getContactPoint(best);
+        ColliderRec* c0 = colliderOf(m->getBody0(), p.m_index0);
+        ColliderRec* c1 = colliderOf(m->getBody1(), p.m_index1);
+        if (!c0 || !c1 || c0 == c1) continue;
+        const Vec3 point = 0.5f * (zk3(p.getPositionWorldOnA()) + zk3(p.getPositionWorldOnB()));
+        addHit(out, c0, c1, trigger, -bestDist, point, zk3(p.m_normalWorldOnB));
+    }
+    sweepTriggers(out);
+    std::sort(out.begin(), out.end(), [](const PairHit& a, const PairHit& b) {
+        return a.key != b.key ? a.key < b.key : a.depth > b.depth;
+    });
+    // Several manifolds can describe one pair (compound children): keep the deepest.
+    out.erase(std::unique(out.begin(), out.end(), [](const PairHit& a, const PairHit& b) { return a.key == b.key; }),
+              out.end());
+}
+
+namespace {
+// Every trigger a swept sphere crosses between two poses.
+struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
+    const WorldImpl* world;
+    const ObjTag* self;
+    std::vector<std::pair<ColliderRec*, btVector3>> hits;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* t = static_cast<const ObjTag*>(o->getUserPointer());
+        if (!t || !t->trigger || !t->collider) return false;
+        if (!(world->masks[self->layer & 31] >> (t->layer & 31) & 1u)) return false;
+        return world->pairAllowed(*self, *t);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        auto* t = static_cast<const ObjTag*>(r.m_hitCollisionObject->getUserPointer());
+        if (t && t->collider) hits.emplace_back(t->collider, r.m_hitPointLocal);
+        return m_closestHitFraction;  // keep going: we want every crossing, not the first
+    }
+};
+}  // namespace
+
+void WorldImpl::sweepTriggers(std::vector<PairHit>& out) {
+    // Continuous bodies can cross a thin trigger within one step; Bullet's swept collision ignores
+    // objects without contact response, so sweep those bodies against triggers ourselves.
+    for (auto& up : bodies) {
+        BodyRec* b = up.get();
+        if (!b->ccd || !b->dynamicInBullet || !b->compound) continue;
+        auto it = ccdStart.find(b->id);
+        if (it == ccdStart.end()) continue;
+        const btTransform& from = it->second;
+        const btTransform& to = b->rb->getWorldTransform();
+        const float motion = (to.getOrigin() - from.getOrigin()).length();
+        if (motion < b->rb->getCcdMotionThreshold() || b->children.empty()) continue;
+        const float radius = b->rb->getCcdSweptSphereRadius();
+        btSphereShape sphere(radius);
+        TriggerSweep cb;
+        cb.world = this;
+        cb.self = &b->tag;
+        btTransform f(btQuaternion::getIdentity(), from.getOrigin());
+        btTransform t(btQuaternion::getIdentity(), to.getOrigin());
+        world.convexSweepTest(&sphere, f, t, cb);
+        ColliderRec* mine = nullptr;
+        for (ColliderRec* c : b->children)
+            if (c) { mine = c; break; }
+        if (!mine) continue;
+        const Vec3 dir = zk3((to.getOrigin() - from.getOrigin()) / motion);
+        for (auto& [trig, pt] : cb.hits) addHit(out, mine, trig, true, 0, zk3(pt), -dir);
+    }
+}
+
+void WorldImpl::buildEvents() {
+    std::vector<PairHit> cur;
+    cur.reserve(touching.size() + 8);
+    collectPairs(cur);
+    events.clear();
+    // Exits first, then enters and stays, each in pair order (deterministic).
+    size_t i = 0, k = 0;
+    while (i < touching.size() || k < cur.size()) {
+        if (k == cur.size() || (i < touching.size() && touching[i].key < cur[k].key)) {
+            events.push_back({Event::Type::Exit, touching[i]});
+            ++i;
+        } else if (i == touching.size() || cur[k].key < touching[i].key) {
+            ++k;
+        } else {
+            ++i;
+            ++k;
+        }
+    }
+    i = 0;
+    for (const PairHit& h : cur) {
+        while (i < touching.size() && touching[i].key < h.key) ++i;
+        const bool had = i < touching.size() && touching[i].key == h.key;
+        events.push_back({had ? Event::Type::Stay : Event::Type::Enter, h});
+    }
+    touching = std::move(cur);
+}
+
+Vec3 WorldImpl::velocityOf(const ColliderRec* c) const {
+    if (!c->body) return Vec3(0);
+    if (c->body->dynamicInBullet) return c->body->preVelocity;
+    if (c->own) return zk3(c->own->getLinearVelocity());
+    return Vec3(0);
+}
+
+void WorldImpl::dispatchEvents() {
+    std::vector<Event> evs = std::move(events);
+    events.clear();
+    auto live = [&](uint32_t id, Collider* expected) {
+        auto it = colliderById.find(id);
+        return it != colliderById.end() && it->second->comp == expected;
+    };
+    for (const Event& e : evs) {
+        for (int side = 0; side < 2; ++side) {
+            const uint32_t rid = side == 0 ? e.hit.lo : e.hit.hi;
+            const uint32_t oid = side == 0 ? e.hit.hi : e.hit.lo;
+            auto ri = colliderById.find(rid);
+            auto oi = colliderById.find(oid);
+            if (ri == colliderById.end() || oi == colliderById.end()) continue;
+            ColliderRec* r = ri->second;
+            ColliderRec* o = oi->second;
+            Collider* rc = r->comp;
+            Collider* oc = o->comp;
+
+            Collision col;
+            col.collider = oc;
+            col.rigidbody = o->body ? o->body->comp : nullptr;
+            col.gameObject = col.rigidbody ? &col.rigidbody->gameObject() : &oc->gameObject();
+            col.relativeVelocity = velocityOf(o) - velocityOf(r);
+            col.point = e.hit.point;
+            col.normal = side == 0 ? e.hit.normalToLo : -e.hit.normalToLo;
+
+            GameObject* targets[2] = {&rc->gameObject(), nullptr};
+            if (r->body && &r->body->comp->gameObject() != targets[0]) targets[1] = &r->body->comp->gameObject();
+            for (GameObject* g : targets) {
+                if (!g) continue;
+                for (size_t ci = 0; ci < g->components().size(); ++ci) {
+                    // A callback may have taken either side out of the world: stop reporting then.
+                    if (!live(rid, rc) || !live(oid, oc)) break;
+                    Component* c = g->components()[ci].get();
+                    if (!c->isActiveAndEnabled()) continue;
+                    if (e.hit.trigger) {
+                        switch (e.type) {
+                            case Event::Type::Enter: c->onTriggerEnter(*oc); break;
+                            case Event::Type::Stay: c->onTriggerStay(*oc); break;
+                            case Event::Type::Exit: c->onTriggerExit(*oc); break;
+                        }
+                    } else {
+                        switch (e.type) {
+                            case Event::Type::Enter: c->onCollisionEnter(col); break;
+                            case Event::Type::Stay: c->onCollisionStay(col); break;
+                            case Event::Type::Exit: c->onCollisionExit(col); break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace zk::physics_detail

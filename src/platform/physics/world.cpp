@@ -1,0 +1,773 @@
+// The physics world: registration, the pair filter, and the sync of structure and poses between
+// the scene and Bullet around each step.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/world_impl.h"
+#include "platform/services/log.h"
+
+namespace zk::physics_detail {
+
+namespace {
+
+// Materials combine by averaging, so a bouncy wall bounces a ball that is not bouncy itself.
+const ColliderRec* materialSource(const btCollisionObject* o, int index) {
+    auto* t = static_cast<const ObjTag*>(o->getUserPointer());
+    if (!t) return nullptr;
+    if (t->collider) return t->collider;
+    if (t->body) {
+        const auto& ch = t->body->children;
+        if (index >= 0 && size_t(index) < ch.size()) return ch[size_t(index)];
+        if (ch.size() == 1) return ch[0];
+    }
+    return nullptr;
+}
+
+bool combineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                      const btCollisionObjectWrapper* w1, int, int index1) {
+    const ColliderRec* a = materialSource(w0->getCollisionObject(), index0);
+    const ColliderRec* b = materialSource(w1->getCollisionObject(), index1);
+    const float fa = a ? a->friction : w0->getCollisionObject()->getFriction();
+    const float fb = b ? b->friction : w1->getCollisionObject()->getFriction();
+    const float ra = a ? a->bounciness : w0->getCollisionObject()->getRestitution();
+    const float rb = b ? b->bounciness : w1->getCollisionObject()->getRestitution();
+    cp.m_combinedFriction = 0.5f * (fa + fb);
+    cp.m_combinedRestitution = 0.5f * (ra + rb);
+    return true;
+}
+
+Vec3 lossyScale(const GameObject& o) {
+    const Mat4& m = o.worldMatrix();
+    return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+}
+
+bool nearlyEqual(const Vec3& a, const Vec3& b, float eps = 1e-5f) {
+    return std::abs(a.x - b.x) <= eps && std::abs(a.y - b.y) <= eps && std::abs(a.z - b.z) <= eps;
+}
+
+bool sameTransform(const btTransform& a, const btTransform& b) {
+    const float eps = 1e-5f;
+    if ((a.getOrigin() - b.getOrigin()).length2() > eps * eps) return false;
+    const btQuaternion qa = a.getRotation(), qb = b.getRotation();
+    return std::abs(std::abs(qa.dot(qb)) - 1.0f) <= eps;
+}
+
+bool sameShape(const ColliderShape& s, const ColliderRec& c) {
+    const ColliderShape& d = c.desc;
+    if (s.kind != d.kind) return false;
+    switch (s.kind) {
+        case ColliderShape::Kind::Box: return s.size == d.size;
+        case ColliderShape::Kind::Sphere: return s.radius == d.radius;
+        case ColliderShape::Kind::Capsule:
+            return s.radius == d.radius && s.height == d.height && s.direction == d.direction;
+        case ColliderShape::Kind::ConvexMesh: return s.points && *s.points == c.points;
+    }
+    return false;
+}
+
+constexpr int kNoCollide = 0;
+
+}  // namespace
+
+WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
+    for (uint32_t& m : masks) m = 0xffffffffu;
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(this);
+    world.setGravity(bt(gravity));
+    // Moved static colliders refresh their bounds themselves; active bodies are updated by Bullet.
+    world.setForceUpdateAllAabbs(false);
+    gContactAddedCallback = combineMaterials;
+}
+
+WorldImpl::~WorldImpl() {
+    // Remove every Bullet object before the records that own them go, and leave the components
+    // (which may outlive the world) without a dangling record.
+    for (auto& j : joints) {
+        dropHinge(j.get());
+        if (j->hinge)
+            static_cast<HingeJoint*>(j->comp)->rec_.value = nullptr;
+        else
+            static_cast<SpringJoint*>(j->comp)->rec_.value = nullptr;
+    }
+    for (auto& c : colliders) {
+        removeOwn(c.get());
+        c->comp->rec_.value = nullptr;
+    }
+    for (auto& b : bodies) {
+        if (b->inWorld) world.removeRigidBody(b->rb.get());
+        b->inWorld = false;
+        b->comp->rec_.value = nullptr;
+    }
+    joints.clear();
+    colliders.clear();
+    bodies.clear();
+}
+
+bool WorldImpl::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
+    if (!(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) return false;
+    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
+    auto* t0 = static_cast<const ObjTag*>(o0->getUserPointer());
+    auto* t1 = static_cast<const ObjTag*>(o1->getUserPointer());
+    if (!t0 || !t1) return true;
+    return pairAllowed(*t0, *t1);
+}
+
+bool WorldImpl::pairAllowed(const ObjTag& a, const ObjTag& b) const {
+    if (a.bodyId != 0 && a.bodyId == b.bodyId) return false;
+    if (a.trigger || b.trigger) {
+        if (a.bodyId == 0 && b.bodyId == 0) return false;
+    } else if (!a.dynamic && !b.dynamic) {
+        return false;
+    }
+    if (a.bodyId != 0 && b.bodyId != 0 && !ignoredPairs.empty() &&
+        ignoredPairs.count(pairKey(a.bodyId, b.bodyId)))
+        return false;
+    return true;
+}
+
+// ---- registration -------------------------------------------------------------------------------
+
+void WorldImpl::addBody(Rigidbody* r) {
+    auto rec = std::make_unique<BodyRec>();
+    BodyRec* b = rec.get();
+    b->world = this;
+    b->id = nextId++;
+    b->comp = r;
+    b->empty = std::make_unique<btEmptyShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->empty.get());
+    b->rb = std::make_unique<btRigidBody>(info);
+    b->tag.body = b;
+    b->tag.bodyId = b->id;
+    b->rb->setUserPointer(&b->tag);
+    b->rb->setWorldTransform(bodyPoseFromObject(b));
+    b->rb->setInterpolationWorldTransform(b->rb->getWorldTransform());
+    r->rec_.value = b;
+    bodies.push_back(std::move(rec));
+    attachDirty = true;
+}
+
+void WorldImpl::removeBody(BodyRec* b) {
+    releaseJointsOf(b);
+    Rigidbody* r = b->comp;
+    if (b->dynamicInBullet && !r->kinematic_) {
+        r->heldVelocity_ = zk3(b->rb->getLinearVelocity());
+        r->heldAngularVelocity_ = zk3(b->rb->getAngularVelocity());
+    }
+    // Its colliders stay registered; they look for another body (or turn static) before the next step.
+    std::vector<ColliderRec*> cs = b->colliders;
+    for (ColliderRec* c : cs) detach(c);
+    if (b->inWorld) world.removeRigidBody(b->rb.get());
+    b->inWorld = false;
+    ccdStart.erase(b->id);
+    r->rec_.value = nullptr;
+    auto it = std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == b; });
+    if (it != bodies.end()) bodies.erase(it);
+    attachDirty = true;
+}
+
+void WorldImpl::addCollider(Collider* comp) {
+    auto rec = std::make_unique<ColliderRec>();
+    ColliderRec* c = rec.get();
+    c->world = this;
+    c->id = nextId++;
+    c->comp = comp;
+    c->tag.collider = c;
+    c->layer = comp->gameObject().layer();
+    c->parentSeen = comp->gameObject().parent();
+    comp->rec_.value = c;
+    colliderById[c->id] = c;
+    colliders.push_back(std::move(rec));
+    attach(c, findBodyFor(comp));
+}
+
+void WorldImpl::removeCollider(ColliderRec* c) {
+    detach(c);
+    removeOwn(c);
+    forgetPairsOf(c->id);
+    colliderById.erase(c->id);
+    c->comp->rec_.value = nullptr;
+    auto it = std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == c; });
+    if (it != colliders.end()) colliders.erase(it);
+}
+
+void WorldImpl::forgetPairsOf(uint32_t id) {
+    touching.erase(std::remove_if(touching.begin(), touching.end(),
+                                  [&](const PairHit& h) { return h.lo == id || h.hi == id; }),
+                   touching.end());
+}
+
+BodyRec* WorldImpl::findBodyFor(const Collider* c) const {
+    for (GameObject* o = c->object(); o; o = o->parent()) {
+        for (auto& comp : o->components()) {
+            if (auto* r = dynamic_cast<Rigidbody*>(comp.get())) {
+                BodyRec* b = r->rec_.value;
+                if (b && b->world == this) return b;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void WorldImpl::attach(ColliderRec* c, BodyRec* b) {
+    c->body = b;
+    c->ownDirty = true;
+    if (b) {
+        b->colliders.push_back(c);
+        b->structureDirty = true;
+    }
+}
+
+void WorldImpl::detach(ColliderRec* c) {
+    BodyRec* b = c->body;
+    if (!b) return;
+    b->colliders.erase(std::remove(b->colliders.begin(), b->colliders.end(), c), b->colliders.end());
+    if (c->inCompound) {
+        // The compound keeps pointing at the shape until the body is rebuilt before the next step.
+        if (c->childIndex >= 0 && size_t(c->childIndex) < b->children.size())
+            b->children[size_t(c->childIndex)] = nullptr;
+        if (c->shape) b->retired.push_back(std::move(c->shape));
+        c->shapeDirty = true;
+        c->inCompound = false;
+        c->childIndex = -1;
+    }
+    b->structureDirty = true;
+    c->body = nullptr;
+    c->ownDirty = true;
+}
+
+// ---- structure ----------------------------------------------------------------------------------
+
+void WorldImpl::refreshAttachments() {
+    for (auto& up : colliders) {
+        ColliderRec* c = up.get();
+        GameObject* parent = c->comp->gameObject().parent();
+        if (!attachDirty && parent == c->parentSeen) continue;
+        c->parentSeen = parent;
+        BodyRec* b = findBodyFor(c->comp);
+        if (b != c->body) {
+            detach(c);
+            attach(c, b);
+        }
+    }
+    attachDirty = false;
+}
+
+void WorldImpl::checkCollider(ColliderRec* c) {
+    Collider* comp = c->comp;
+    GameObject& obj = comp->gameObject();
+    if (obj.poseVersion() != c->seenPose) {
+        const Vec3 s = lossyScale(obj);
+        if (!nearlyEqual(s, c->scale)) {
+            c->scale = s;
+            c->shapeDirty = true;
+        }
+    }
+    const ColliderShape desc = comp->shape();
+    if (!sameShape(desc, *c)) {
+        c->desc = desc;
+        c->desc.points = nullptr;
+        if (desc.points) c->points = *desc.points; else c->points.clear();
+        c->shapeDirty = true;
+    }
+    if (comp->isTrigger != c->trigger) {
+        c->trigger = comp->isTrigger;
+        c->ownDirty = true;
+        if (c->body) c->body->structureDirty = true;
+    }
+    if (comp->center != c->center) {
+        c->center = comp->center;
+        c->seenPose = 0;  // forces a pose update
+        if (c->inCompound) c->body->structureDirty = true;
+    }
+    c->friction = comp->friction;
+    c->bounciness = comp->bounciness;
+    if (obj.layer() != c->layer) {
+        c->layer = obj.layer();
+        c->ownDirty = true;
+    }
+    if (c->shapeDirty) {
+        if (c->inCompound) {
+            c->body->retired.push_back(std::move(c->shape));
+            c->body->structureDirty = true;
+        } else {
+            removeOwn(c);
+            c->ownDirty = true;
+        }
+        buildShape(c);
+        c->shapeDirty = false;
+    }
+}
+
+bool WorldImpl::buildShape(ColliderRec* c) {
+    c->shape.reset();
+    c->volume = 0;
+    const Vec3 s = glm::abs(c->scale);
+    const ColliderShape& d = c->desc;
+    switch (d.kind) {
+        case ColliderShape::Kind::Box: {
+            Vec3 half = glm::max(glm::abs(d.size) * s * 0.5f, Vec3(1e-3f));
+            auto box = std::make_unique<btBoxShape>(bt(half));
+            const float minHalf = std::min({half.x, half.y, half.z});
+            box->setMargin(std::min(0.04f, 0.25f * minHalf));
+            c->volume = 8 * half.x * half.y * half.z;
+            c->shape = std::move(box);
+            break;
+        }
+        case ColliderShape::Kind::Sphere: {
+            const float r = std::max(std::abs(d.radius) * std::max({s.x, s.y, s.z}), 1e-3f);
+            c->shape = std::make_unique<btSphereShape>(r);
+            c->volume = 4.18879f * r * r * r;
+            break;
+        }
+        case ColliderShape::Kind::Capsule: {
+            const int axis = std::clamp(d.direction, 0, 2);
+            float radial = 0;
+            for (int i = 0; i < 3; ++i)
+                if (i != axis) radial = std::max(radial, s[i]);
+            const float r = std::max(std::abs(d.radius) * radial, 1e-3f);
+            const float h = std::abs(d.height) * s[axis];
+            const float cyl = std::max(0.0f, h - 2 * r);
+            if (axis == 0)
+                c->shape = std::make_unique<btCapsuleShapeX>(r, cyl);
+            else if (axis == 2)
+                c->shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
+            else
+                c->shape = std::make_unique<btCapsuleShape>(r, cyl);
+            c->volume = 3.14159265f * r * r * cyl + 4.18879f * r * r * r;
+            break;
+        }
+        case ColliderShape::Kind::ConvexMesh: {
+            if (c->points.size() < 4) {
+                logLine("physics: a MeshCollider needs at least 4 points; it takes no part");
+                return false;
+            }
+            auto hull = std::make_unique<btConvexHullShape>();
+            for (const Vec3& p : c->points) hull->addPoint(bt(p * c->scale), false);
+            hull->recalcLocalAabb();
+            hull->setMargin(0.01f);
+            btVector3 mn, mx;
+            hull->getAabb(btTransform::getIdentity(), mn, mx);
+            const btVector3 e = mx - mn;
+            c->volume = std::max(e.x() * e.y() * e.z(), 1e-9f);
+            c->shape = std::move(hull);
+            break;
+        }
+    }
+    return c->shape != nullptr;
+}
+
+btTransform WorldImpl::bodyPoseFromObject(const BodyRec* b) const {
+    const GameObject& o = b->comp->gameObject();
+    return btPose(o.transformPoint(b->comLocal), o.rotation());
+}
+
+btTransform WorldImpl::colliderPose(const ColliderRec* c) const {
+    const GameObject& o = c->comp->gameObject();
+    return btPose(o.transformPoint(c->center), o.rotation());
+}
+
+void WorldImpl::applyTuning(BodyRec* b) {
+    Rigidbody* r = b->comp;
+    if (r->mass != b->mass) {
+        b->mass = r->mass;
+        b->structureDirty = true;
+    }
+    if (r->continuousCollision != b->ccd) {
+        b->ccd = r->continuousCollision;
+        b->structureDirty = true;
+    }
+    btRigidBody* rb = b->rb.get();
+    if (r->drag != b->drag || r->angularDrag != b->angularDrag || dt != b->dampingDt) {
+        b->drag = r->drag;
+        b->angularDrag = r->angularDrag;
+        b->dampingDt = dt;
+        // Bullet scales by (1 - d)^dt per step; we want 1 / (1 + drag * dt).
+        auto damping = [&](float drag) {
+            if (drag <= 0 || dt <= 0) return 0.0;
+            return std::clamp(1.0 - std::pow(1.0 / (1.0 + drag * dt), 1.0 / dt), 0.0, 1.0);
+        };
+        rb->setDamping(btScalar(damping(b->drag)), btScalar(damping(b->angularDrag)));
+    }
+    if (r->useGravity != b->useGravity) {
+        b->useGravity = r->useGravity;
+        if (b->useGravity) {
+            rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            rb->setGravity(bt(gravity));
+        } else {
+            rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            rb->setGravity(btVector3(0, 0, 0));
+        }
+    }
+    if (r->freezeRotation != b->freezeRotation || r->freezePositionX != b->fx ||
+        r->freezePositionY != b->fy || r->freezePositionZ != b->fz) {
+        b->freezeRotation = r->freezeRotation;
+        b->fx = r->freezePositionX;
+        b->fy = r->freezePositionY;
+        b->fz = r->freezePositionZ;
+        rb->setAngularFactor(b->freezeRotation ? 0.0f : 1.0f);
+        rb->setLinearFactor(btVector3(b->fx ? 0 : 1, b->fy ? 0 : 1, b->fz ? 0 : 1));
+        if (b->freezeRotation && b->dynamicInBullet) rb->setAngularVelocity(btVector3(0, 0, 0));
+    }
+}
+
+void WorldImpl::rebuildBody(BodyRec* b) {
+    Rigidbody* r = b->comp;
+    btRigidBody* rb = b->rb.get();
+    if (b->inWorld) world.removeRigidBody(rb);
+    b->inWorld = false;
+    const bool wasDynamic = b->dynamicInBullet;
+    const bool dyn = !r->kinematic_;
+
+    rb->setCollisionShape(b->empty.get());
+    b->compound.reset();
+    b->retired.clear();
+    b->children.clear();
+    for (ColliderRec* c : b->colliders) {
+        c->inCompound = false;
+        c->childIndex = -1;
+        c->ownDirty = true;
+        if (dyn && c->shape && !c->trigger) {
+            removeOwn(c);
+            c->inCompound = true;
+            c->ownDirty = false;
+            c->childIndex = int(b->children.size());
+            b->children.push_back(c);
+        }
+    }
+
+    GameObject& obj = r->gameObject();
+    if (r->comSet_) {
+        b->comLocal = r->com_;
+    } else if (!b->children.empty()) {
+        const Mat4 inv = glm::inverse(obj.worldMatrix());
+        Vec3 sum(0);
+        float vol = 0;
+        for (ColliderRec* c : b->children) {
+            const Vec3 w = c->comp->gameObject().transformPoint(c->center);
+            sum += Vec3(inv * Vec4(w, 1)) * c->volume;
+            vol += c->volume;
+        }
+        b->comLocal = vol > 0 ? sum / vol : Vec3(0);
+    } else {
+        b->comLocal = Vec3(0);
+    }
+    const Quat rot = obj.rotation();
+    b->comOffset = glm::inverse(rot) * (obj.transformPoint(b->comLocal) - obj.position());
+    const btTransform T = bodyPoseFromObject(b);
+
+    b->layer = obj.layer();
+    int group = kNoCollide, mask = kNoCollide;
+    btVector3 inertia(0, 0, 0);
+    const float mass = std::max(r->mass, 1e-4f);
+    if (dyn && !b->children.empty()) {
+        b->compound = std::make_unique<btCompoundShape>(true, int(b->children.size()));
+        const btTransform Tinv = T.inverse();
+        for (ColliderRec* c : b->children) {
+            c->childTransform = Tinv * colliderPose(c);
+            b->compound->addChildShape(c->childTransform, c->shape.get());
+            c->seenPose = c->comp->gameObject().poseVersion();
+        }
+        rb->setCollisionShape(b->compound.get());
+        b->compound->calculateLocalInertia(mass, inertia);
+        group = int(groupOf(b->layer));
+        mask = maskOf(b->layer);
+    } else if (dyn) {
+        inertia = btVector3(0.1f, 0.1f, 0.1f) * mass;
+    }
+    b->tag.dynamic = dyn && !b->children.empty();
+    b->tag.layer = b->layer;
+
+    int flags = rb->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                             btCollisionObject::CF_STATIC_OBJECT);
+    flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (dyn) {
+        rb->setCollisionFlags(flags);
+        rb->setMassProps(mass, inertia);
+        rb->updateInertiaTensor();
+        if (!wasDynamic) {
+            rb->setLinearVelocity(bt(r->heldVelocity_));
+            rb->setAngularVelocity(bt(r->heldAngularVelocity_));
+        }
+        if (b->pendingForce != Vec3(0)) rb->applyCentralForce(bt(b->pendingForce));
+        if (b->pendingTorque != Vec3(0)) rb->applyTorque(bt(b->pendingTorque));
+        if (b->ccd && b->compound) {
+            btVector3 mn, mx;
+            b->compound->getAabb(btTransform::getIdentity(), mn, mx);
+            const btVector3 e = (mx - mn) * 0.5f;
+            const float rad = std::max(1e-3f, std::min({e.x(), e.y(), e.z()}));
+            rb->setCcdMotionThreshold(rad);
+            rb->setCcdSweptSphereRadius(0.8f * rad);
+        } else {
+            rb->setCcdMotionThreshold(0);
+            rb->setCcdSweptSphereRadius(0);
+        }
+    } else {
+        rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb->setMassProps(0, btVector3(0, 0, 0));
+        rb->updateInertiaTensor();
+        rb->setLinearVelocity(btVector3(0, 0, 0));
+        rb->setAngularVelocity(btVector3(0, 0, 0));
+        rb->setCcdMotionThreshold(0);
+    }
+    b->pendingForce = b->pendingTorque = Vec3(0);
+    rb->forceActivationState(DISABLE_DEACTIVATION);
+    rb->setWorldTransform(T);
+    rb->setInterpolationWorldTransform(T);
+    rb->setInterpolationLinearVelocity(rb->getLinearVelocity());
+    rb->setInterpolationAngularVelocity(rb->getAngularVelocity());
+    world.addRigidBody(rb, group, mask);
+    // addRigidBody hands every body the world's gravity unless told otherwise.
+    if (!b->useGravity) rb->setGravity(btVector3(0, 0, 0));
+    b->inWorld = true;
+    b->dynamicInBullet = dyn;
+    b->structureDirty = false;
+    b->refilter = false;
+    b->seenPose = obj.poseVersion();
+}
+
+void WorldImpl::refilterNow(BodyRec* b) {
+    auto readd = [&](btRigidBody* rb) {
+        btBroadphaseProxy* p = rb->getBroadphaseHandle();
+        if (!p) return;
+        const int g = p->m_collisionFilterGroup, m = p->m_collisionFilterMask;
+        world.removeRigidBody(rb);
+        world.addRigidBody(rb, g, m);
+    };
+    if (b->inWorld && b->tag.dynamic) {
+        readd(b->rb.get());
+        if (!b->useGravity) b->rb->setGravity(btVector3(0, 0, 0));
+    }
+    for (ColliderRec* c : b->colliders)
+        if (c->ownInWorld) readd(c->own.get());
+}
+
+void WorldImpl::syncBodyIn(BodyRec* b) {
+    GameObject& obj = b->comp->gameObject();
+    const uint32_t v = obj.poseVersion();
+    if (v == b->seenPose) return;
+    b->seenPose = v;
+    btRigidBody* rb = b->rb.get();
+    const btTransform T = bodyPoseFromObject(b);
+    rb->setWorldTransform(T);
+    if (b->dynamicInBullet) {
+        // Moved by game code: a teleport that keeps the velocity.
+        rb->setInterpolationWorldTransform(T);
+        rb->activate(true);
+        if (b->compound) {
+            bool changed = false;
+            const btTransform Tinv = T.inverse();
+            for (ColliderRec* c : b->children) {
+                if (!c) continue;
+                const uint32_t cv = c->comp->gameObject().poseVersion();
+                if (cv == c->seenPose) continue;
+                c->seenPose = cv;
+                const btTransform ct = Tinv * colliderPose(c);
+                if (!sameTransform(ct, c->childTransform)) {
+                    c->childTransform = ct;
+                    b->compound->updateChildTransform(c->childIndex, ct, false);
+                    changed = true;
+                }
+            }
+            if (changed) b->compound->recalculateLocalAabb();
+        }
+    }
+    // A kinematic body keeps its previous interpolation pose: Bullet derives its velocity from the move.
+}
+
+void WorldImpl::removeOwn(ColliderRec* c) {
+    if (c->own && c->ownInWorld) world.removeRigidBody(c->own.get());
+    c->ownInWorld = false;
+}
+
+void WorldImpl::updateOwn(ColliderRec* c) {
+    c->ownDirty = false;
+    removeOwn(c);
+    if (c->inCompound || !c->shape) return;
+    if (!c->own) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, c->shape.get());
+        c->own = std::make_unique<btRigidBody>(info);
+        c->own->setUserPointer(&c->tag);
+    }
+    btRigidBody* o = c->own.get();
+    o->setCollisionShape(c->shape.get());
+    const bool kinematic = c->body != nullptr;
+    int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    flags |= kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (c->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    o->setFriction(c->friction);
+    o->setRestitution(c->bounciness);
+    c->tag.bodyId = c->body ? c->body->id : 0;
+    c->tag.trigger = c->trigger;
+    c->tag.dynamic = false;
+    c->tag.layer = c->layer;
+    c->ownKinematic = kinematic;
+    const btTransform T = colliderPose(c);
+    o->setWorldTransform(T);
+    o->setInterpolationWorldTransform(T);
+    o->setLinearVelocity(btVector3(0, 0, 0));
+    o->setAngularVelocity(btVector3(0, 0, 0));
+    world.addRigidBody(o, int(groupOf(c->layer)), maskOf(c->layer));
+    if (kinematic) o->forceActivationState(DISABLE_DEACTIVATION);
+    c->ownInWorld = true;
+    c->seenPose = c->comp->gameObject().poseVersion();
+}
+
+void WorldImpl::syncOwnIn(ColliderRec* c) {
+    if (!c->ownInWorld) return;
+    const uint32_t v = c->comp->gameObject().poseVersion();
+    if (v == c->seenPose) return;
+    c->seenPose = v;
+    btRigidBody* o = c->own.get();
+    const btTransform T = colliderPose(c);
+    o->setWorldTransform(T);
+    if (!c->ownKinematic) {
+        o->setInterpolationWorldTransform(T);
+        world.updateSingleAabb(o);
+    }
+}
+
+void WorldImpl::setKinematic(Rigidbody* r, bool k) {
+    if (r->kinematic_ == k) return;
+    BodyRec* b = r->rec_.value;
+    if (b && b->dynamicInBullet) {
+        if (k) {
+            r->heldVelocity_ = zk3(b->rb->getLinearVelocity());
+            r->heldAngularVelocity_ = zk3(b->rb->getAngularVelocity());
+        } else {
+            b->rb->setLinearVelocity(bt(r->heldVelocity_));
+            b->rb->setAngularVelocity(bt(r->heldAngularVelocity_));
+        }
+    }
+    r->kinematic_ = k;
+    if (b) b->structureDirty = true;
+}
+
+// ---- the step -----------------------------------------------------------------------------------
+
+void WorldImpl::sync(double stepDt) {
+    dt = stepDt;
+    if (filterDirty) {
+        filterDirty = false;
+        for (auto& b : bodies) b->structureDirty = true;
+        for (auto& c : colliders) c->ownDirty = true;
+    }
+    refreshAttachments();
+    for (auto& c : colliders) checkCollider(c.get());
+    for (auto& b : bodies) {
+        applyTuning(b.get());
+        const int layer = b->comp->gameObject().layer();
+        if (layer != b->layer && !b->structureDirty) {
+            // A body's solid colliders meet others by the layer of the body's object.
+            b->layer = layer;
+            b->tag.layer = layer;
+            if (b->inWorld && b->tag.dynamic) {
+                world.removeRigidBody(b->rb.get());
+                world.addRigidBody(b->rb.get(), int(groupOf(layer)), maskOf(layer));
+                if (!b->useGravity) b->rb->setGravity(btVector3(0, 0, 0));
+            }
+        }
+        if (b->structureDirty)
+            rebuildBody(b.get());
+        else
+            syncBodyIn(b.get());
+    }
+    for (auto& c : colliders) {
+        if (c->ownDirty)
+            updateOwn(c.get());
+        else
+            syncOwnIn(c.get());
+    }
+    configureJoints(true);
+    applySprings();
+    for (auto& b : bodies) {
+        b->preVelocity = b->dynamicInBullet ? zk3(b->rb->getLinearVelocity()) : Vec3(0);
+        if (b->dynamicInBullet && b->ccd)
+            ccdStart[b->id] = b->rb->getWorldTransform();
+        else
+            ccdStart.erase(b->id);
+    }
+}
+
+void WorldImpl::writeBack() {
+    for (auto& up : bodies) {
+        BodyRec* b = up.get();
+        if (!b->inWorld || !b->dynamicInBullet) continue;
+        const btTransform& T = b->rb->getWorldTransform();
+        const Quat q = zkq(T.getRotation());
+        GameObject& obj = b->comp->gameObject();
+        obj.setPosition(zk3(T.getOrigin()) - q * b->comOffset);
+        obj.setRotation(q);
+        b->seenPose = obj.poseVersion();
+        for (ColliderRec* c : b->children)
+            if (c) c->seenPose = c->comp->gameObject().poseVersion();
+    }
+}
+
+}  // namespace zk::physics_detail
+
+namespace zk {
+
+void PhysicsWorld::physicsStep(double dt) {
+    if (dt <= 0) return;
+    physics_detail::WorldImpl& w = *impl_;
+    w.sync(dt);
+    w.world.stepSimulation(btScalar(dt), 0);
+    w.writeBack();
+    w.buildEvents();
+    w.dispatchEvents();
+}
+
+void PhysicsWorld::endFrame() { impl_->configureJoints(false); }
+
+namespace {
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    RayCallback(const btVector3& from, const btVector3& to, uint32_t layers, bool triggers)
+        : ClosestRayResultCallback(from, to), layerMask(layers), hitTriggers(triggers) {}
+    uint32_t layerMask;
+    bool hitTriggers;
+    int childIndex = -1;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* t = static_cast<const physics_detail::ObjTag*>(o->getUserPointer());
+        if (!t) return false;
+        if (t->body && !t->dynamic) return false;
+        if (t->trigger && !hitTriggers) return false;
+        return (layerMask >> (t->layer & 31)) & 1u;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        childIndex = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+};
+}  // namespace
+
+bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                           RaycastHit& hit, uint32_t layerMask, bool hitTriggers) const {
+    const float len = glm::length(direction);
+    if (len <= 0 || !(maxDistance > 0)) return false;
+    const Vec3 dir = direction / len;
+    const btVector3 from = physics_detail::bt(origin), to = physics_detail::bt(origin + dir * maxDistance);
+    RayCallback cb(from, to, layerMask, hitTriggers);
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    auto* t = static_cast<const physics_detail::ObjTag*>(cb.m_collisionObject->getUserPointer());
+    physics_detail::ColliderRec* c = t->collider;
+    if (!c && t->body) {
+        const auto& ch = t->body->children;
+        if (cb.childIndex >= 0 && size_t(cb.childIndex) < ch.size())
+            c = ch[size_t(cb.childIndex)];
+        else if (ch.size() == 1)
+            c = ch[0];
+    }
+    if (!c) return false;
+    hit.collider = c->comp;
+    hit.rigidbody = c->body ? c->body->comp : nullptr;
+    hit.point = physics_detail::zk3(cb.m_hitPointWorld);
+    hit.normal = glm::normalize(physics_detail::zk3(cb.m_hitNormalWorld));
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    return true;
+}
+
+}  // namespace zk

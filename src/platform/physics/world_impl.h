@@ -1,0 +1,225 @@
+#pragma once
+// Internals of the physics world: the records that tie components to Bullet objects. Only the
+// physics sources include this.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/physics/physics.h"
+
+namespace zk::physics_detail {
+
+inline btVector3 bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vec3 zk3(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btQuaternion bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quat zkq(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform btPose(const Vec3& p, const Quat& q) { return btTransform(bt(q), bt(p)); }
+
+struct BodyRec;
+struct ColliderRec;
+
+// Attached as user pointer to every collision object we add: what the pair filter and the event
+// collection need to know without touching components.
+struct ObjTag {
+    uint32_t bodyId = 0;       // 0: no body (static collider)
+    int layer = 0;
+    bool trigger = false;
+    bool dynamic = false;      // the compound of a dynamic body
+    ColliderRec* collider = nullptr;  // set for a collider's own object
+    BodyRec* body = nullptr;          // set for a body's object
+};
+
+struct WorldImpl;
+
+struct ColliderRec {
+    WorldImpl* world = nullptr;
+    uint32_t id = 0;
+    Collider* comp = nullptr;
+    BodyRec* body = nullptr;          // the body it belongs to, or nullptr
+    GameObject* parentSeen = nullptr;  // the object's parent when the body was last looked up
+
+    // The shape as built, and what it was built from.
+    std::unique_ptr<btCollisionShape> shape;
+    ColliderShape desc;
+    std::vector<Vec3> points;
+    Vec3 center{0};
+    Vec3 scale{1};
+    bool trigger = false;
+    float friction = 0.6f, bounciness = 0;
+    float volume = 0;
+    bool shapeDirty = true;
+
+    // Either a child of its body's compound, or its own object.
+    bool inCompound = false;
+    int childIndex = -1;
+    btTransform childTransform;       // relative to the body's centre-of-mass frame
+    std::unique_ptr<btRigidBody> own;
+    bool ownInWorld = false;
+    bool ownKinematic = false;
+    ObjTag tag;
+    int layer = 0;
+    uint32_t seenPose = 0;
+    bool ownDirty = true;              // own object needs (re)adding with new flags or filter
+};
+
+struct BodyRec {
+    WorldImpl* world = nullptr;
+    uint32_t id = 0;
+    Rigidbody* comp = nullptr;
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes the compound holds until rebuilt
+    std::vector<ColliderRec*> colliders;  // attached, in attachment order
+    std::vector<ColliderRec*> children;   // compound children in child-index order
+    ObjTag tag;
+    bool inWorld = false;
+    bool dynamicInBullet = false;   // the Bullet body is currently built as a dynamic body
+    bool structureDirty = true;
+    bool refilter = false;
+    uint32_t seenPose = 0;
+    int layer = 0;
+    Vec3 comLocal{0};      // centre of mass in the object's local (scaled) frame
+    Vec3 comOffset{0};     // comLocal scaled: from the object origin, in the object's rotation frame
+    // Tuning as applied.
+    float mass = -1, drag = -1, angularDrag = -1;
+    bool useGravity = true, freezeRotation = false, fx = false, fy = false, fz = false, ccd = false;
+    double dampingDt = 0;
+    Vec3 preVelocity{0};
+    // Continuous forces asked for while the Bullet body was not yet dynamic.
+    Vec3 pendingForce{0}, pendingTorque{0};
+};
+
+struct JointRec {
+    WorldImpl* world = nullptr;
+    uint32_t id = 0;
+    Component* comp = nullptr;
+    bool hinge = false;
+    BodyRec* bodyA = nullptr;
+    BodyRec* bodyB = nullptr;
+    Rigidbody* connectedSeen = nullptr;
+    bool configured = false;
+    bool autoSeen = false;
+    Vec3 anchorSeen{0};
+    // Hinge only.
+    std::unique_ptr<btHingeConstraint> constraint;
+    bool constraintInWorld = false;
+    Vec3 axisSeen{0}, connectedAnchorSeen{0};
+    bool enableCollisionSeen = false;
+    bool haveRef = false;
+    Quat refRel = identityQuat();   // rotation of A relative to B when first configured
+    uint64_t ignoreKey = 0;         // body pair whose collisions this joint switches off
+};
+
+// One touching pair found after a step. lo/hi are collider ids, lo < hi.
+struct PairHit {
+    uint64_t key = 0;
+    uint32_t lo = 0, hi = 0;
+    bool trigger = false;
+    float depth = 0;
+    Vec3 point{0};
+    Vec3 normalToLo{0};  // pushes lo away from hi
+};
+
+struct Event {
+    enum class Type { Enter, Stay, Exit } type;
+    PairHit hit;
+};
+
+inline uint64_t pairKey(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (uint64_t(a) << 32) | b;
+}
+
+struct WorldImpl : btOverlapFilterCallback {
+    explicit WorldImpl(PhysicsWorld* owner);
+    ~WorldImpl() override;
+
+    PhysicsWorld* owner;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    Vec3 gravity{0, -9.81f, 0};
+    uint32_t masks[kLayerCount];
+    bool filterDirty = false;   // the layer matrix changed: re-add everything
+    bool attachDirty = true;    // a body joined or left: colliders look up their body again
+    double dt = 0.02;
+
+    uint32_t nextId = 1;
+    std::vector<std::unique_ptr<BodyRec>> bodies;
+    std::vector<std::unique_ptr<ColliderRec>> colliders;
+    std::vector<std::unique_ptr<JointRec>> joints;
+    std::unordered_map<uint32_t, ColliderRec*> colliderById;
+    std::unordered_map<uint64_t, int> ignoredPairs;  // body pairs that never collide (joints)
+
+    std::vector<PairHit> touching;   // sorted by key: the pairs touching after the last step
+    std::vector<Event> events;
+
+    // ---- btOverlapFilterCallback ----
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    bool pairAllowed(const ObjTag& a, const ObjTag& b) const;
+
+    // ---- registration ----
+    void addBody(Rigidbody* rb);
+    void removeBody(BodyRec* b);
+    void addCollider(Collider* c);
+    void removeCollider(ColliderRec* c);
+    void addJoint(Component* j, bool hinge);
+    void removeJoint(JointRec* j);
+    void forgetPairsOf(uint32_t colliderId);
+
+    // ---- structure and sync (world.cpp) ----
+    void sync(double dt);
+    void refreshAttachments();
+    BodyRec* findBodyFor(const Collider* c) const;
+    void attach(ColliderRec* c, BodyRec* b);
+    void detach(ColliderRec* c);
+    void checkCollider(ColliderRec* c);
+    bool buildShape(ColliderRec* c);
+    void applyTuning(BodyRec* b);
+    void rebuildBody(BodyRec* b);
+    void syncBodyIn(BodyRec* b);
+    void syncOwnIn(ColliderRec* c);
+    void updateOwn(ColliderRec* c);
+    void removeOwn(ColliderRec* c);
+    void writeBack();
+    btTransform bodyPoseFromObject(const BodyRec* b) const;
+    btTransform colliderPose(const ColliderRec* c) const;
+    void setKinematic(Rigidbody* r, bool k);
+
+    // ---- joints (joints.cpp) ----
+    // Configuration (connected anchors) always; constraints only when `build` (before a step).
+    void configureJoints(bool build);
+    void configureJoint(JointRec* j, bool build);
+    float hingeAngle(const JointRec* j) const;
+    float hingeRate(const JointRec* j) const;
+    void buildHinge(JointRec* j);
+    void dropHinge(JointRec* j);
+    void applyHingeSettings(JointRec* j);
+    void setIgnore(JointRec* j, uint64_t key);
+    void applySprings();
+    void releaseJointsOf(BodyRec* b);
+    void refilterPair(uint64_t key);
+    void refilterNow(BodyRec* b);
+
+    // ---- events (events.cpp) ----
+    void collectPairs(std::vector<PairHit>& out);
+    void sweepTriggers(std::vector<PairHit>& out);
+    void buildEvents();
+    void dispatchEvents();
+    Vec3 velocityOf(const ColliderRec* c) const;
+
+    uint32_t groupOf(int layer) const { return 1u << (layer & 31); }
+    int maskOf(int layer) const { return int(masks[layer & 31]); }
+
+    // Previous-step poses of CCD bodies, for the trigger sweep.
+    std::unordered_map<uint32_t, btTransform> ccdStart;
+};
+
+}  // namespace zk::physics_detail

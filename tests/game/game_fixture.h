@@ -1,0 +1,69 @@
+#pragma once
+// The real game scene, headless, on an in-memory progress store.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/column.h"
+#include "core/follow_camera.h"
+#include "core/level.h"
+#include "core/perfect.h"
+#include "core/zellik.h"
+#include "gadgets/end_tube.h"
+#include "platform/loop/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/services/prefs.h"
+#include "platform/services/random.h"
+#include "scene/game_scene.h"
+#include "ui/end_level_gui.h"
+#include "ui/level_gui.h"
+#include "ui/settings.h"
+
+namespace zk::test {
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Prefs::setInstance(Prefs::inMemory());
+        Vibrations::active = true;
+        Random::global().initState(12345);
+        engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
+        engine->input().setScreenSize(1080, 1920);
+        installSubsystems(*engine, true);
+        gs = buildGameScene(*engine);
+        engine->frame();
+    }
+    void TearDown() override {
+        engine.reset();
+        Prefs::setInstance(nullptr);
+    }
+
+    void frames(int n) { engine->runFrames(n); }
+    // Runs frames until `done` holds or `maxFrames` have run; true when it held.
+    bool runUntil(const std::function<bool()>& done, int maxFrames = 60 * 120) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (done()) return true;
+            engine->frame();
+        }
+        return done();
+    }
+    // Starts level n as the level selector would, past the tutorial, and waits for the build.
+    void startLevel(int n) {
+        gs.zellik->playClicked(n);
+        if (n == 1) gs.level->gotItPlay(1);
+        ASSERT_TRUE(runUntil([&] { return !gs.column->blocks.empty() && gs.levelGUI->gameObject().activeSelf(); }, 10));
+    }
+    void waitForRelease() {
+        ASSERT_TRUE(runUntil([&] { return !gs.ball->body->isKinematic(); }, 300));
+    }
+    float referenceHeading() const { return headingDegrees(gs.nut->reference->rotation()); }
+    Input& input() { return engine->input(); }
+
+    std::unique_ptr<Engine> engine;
+    GameScene gs;
+};
+
+}  // namespace zk::test

@@ -1,0 +1,135 @@
+// The SDL window under the offscreen video driver: events pushed into SDL's queue come out of
+// pollEvents as pointer, key and text input in drawable pixels with y from the bottom.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/loop/engine.h"
+#include "platform/window/window.h"
+
+namespace zk {
+namespace {
+
+class WindowEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Window::Options o;
+        o.hidden = true;
+        o.vsync = false;
+        if (!window.open(o)) GTEST_SKIP() << "no SDL window with a GL context on this machine";
+        ASSERT_TRUE(window.pollEvents(engine.input()));  // drains start-up events
+        w = window.width();
+        h = window.height();
+    }
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    static SDL_Event mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.which = 0;
+        return e;
+    }
+    static SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    }
+    void pump() {
+        ASSERT_TRUE(window.pollEvents(engine.input()));
+        engine.frame();
+    }
+    Engine engine;
+    Window window;
+    int w = 0, h = 0;
+};
+
+TEST_F(WindowEvents, OpensPortraitAndReportsItsSizeToInput) {
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    EXPECT_EQ(engine.input().screenWidth(), w);
+    EXPECT_EQ(engine.input().screenHeight(), h);
+}
+
+TEST_F(WindowEvents, MouseAndFirstFingerAreThePointerWithYFromTheBottom) {
+    push(mouse(SDL_MOUSEBUTTONDOWN, 100, 200));
+    pump();
+    EXPECT_TRUE(engine.input().pointerWentDown());
+    EXPECT_EQ(engine.input().pointerPosition(), Vec2(100, h - 200));
+    push(mouse(SDL_MOUSEBUTTONUP, 120, 0));
+    pump();
+    EXPECT_TRUE(engine.input().pointerWentUp());
+    EXPECT_EQ(engine.input().pointerPosition(), Vec2(120, h));
+
+    // A right click is not a tap.
+    SDL_Event right = mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
+    right.button.button = SDL_BUTTON_RIGHT;
+    push(right);
+    pump();
+    EXPECT_FALSE(engine.input().pointerWentDown());
+
+    push(finger(SDL_FINGERDOWN, 7, 0.25f, 0.75f));
+    push(finger(SDL_FINGERDOWN, 8, 0.9f, 0.1f));  // a second finger is ignored
+    pump();
+    EXPECT_TRUE(engine.input().pointerWentDown());
+    EXPECT_EQ(engine.input().pointerPosition(), Vec2(0.25f * w, 0.25f * h));
+    push(finger(SDL_FINGERUP, 8, 0.9f, 0.1f));
+    pump();
+    EXPECT_FALSE(engine.input().pointerWentUp());
+    EXPECT_TRUE(engine.input().pointerHeld());
+    push(finger(SDL_FINGERUP, 7, 0.5f, 0.5f));
+    pump();
+    EXPECT_TRUE(engine.input().pointerWentUp());
+    EXPECT_FALSE(engine.input().pointerHeld());
+}
+
+TEST_F(WindowEvents, KeysTextAndFullscreenShortcuts) {
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_q;
+    push(k);
+    SDL_Event repeat = k;
+    repeat.key.repeat = 1;
+    push(repeat);
+    SDL_Event t{};
+    t.type = SDL_TEXTINPUT;
+    SDL_strlcpy(t.text.text, "Zé", sizeof t.text.text);
+    push(t);
+    pump();
+    EXPECT_TRUE(engine.input().keyWentDown(Key::Q));
+    EXPECT_EQ(engine.input().text(), "Zé");
+    // Holding Q does not press it again.
+    push(repeat);
+    pump();
+    EXPECT_FALSE(engine.input().keyWentDown(Key::Q));
+    EXPECT_TRUE(engine.input().keyHeld(Key::Q));
+
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    push(f11);
+    pump();
+    SDL_Event altEnter{};
+    altEnter.type = SDL_KEYDOWN;
+    altEnter.key.keysym.sym = SDLK_RETURN;
+    altEnter.key.keysym.mod = KMOD_LALT;
+    push(altEnter);
+    pump();
+    EXPECT_FALSE(engine.input().keyWentDown(Key::Return)) << "Alt+Enter is the fullscreen switch, not Return";
+}
+
+TEST_F(WindowEvents, QuitEndsTheLoop) {
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    push(q);
+    EXPECT_FALSE(window.pollEvents(engine.input()));
+    window.close();
+    EXPECT_FALSE(window.pollEvents(engine.input()));
+}
+
+}  // namespace
+}  // namespace zk

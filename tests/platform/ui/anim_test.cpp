@@ -1,0 +1,250 @@
+// Animation curves, easing, and the Animator's playing rules.
+#include <gtest/gtest.h>
+
+#include "platform/anim/anim.h"
+#include "platform/services/log.h"
+#include "platform/ui/ui.h"
+
+namespace zk::test {
+namespace {
+
+struct CurveCase {
+    const char* name;
+    AnimationCurve curve;
+    float t, expected;
+};
+
+void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
+
+class CurveEval : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P(CurveEval, Value) {
+    const CurveCase& c = GetParam();
+    EXPECT_NEAR(c.curve.Evaluate(c.t), c.expected, 1e-5f);
+}
+
+const AnimationCurve kHill{{{0, 0, 0, 0}, {1, 10, 0, 0}, {2, 0, 0, 0}}};
+const AnimationCurve kSteepStart{{{0, 0, 0, 4}, {1, 1, 0, 0}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurveEval,
+    ::testing::Values(CurveCase{"empty", AnimationCurve{}, 0.5f, 0},
+                      CurveCase{"constantBefore", AnimationCurve::Constant(3), -5, 3},
+                      CurveCase{"constantAfter", AnimationCurve::Constant(3), 100, 3},
+                      CurveCase{"linearMid", AnimationCurve::Linear(0, 0, 2, 4), 1, 2},
+                      CurveCase{"linearQuarter", AnimationCurve::Linear(0, 0, 2, 4), 0.5f, 1},
+                      CurveCase{"clampedBefore", AnimationCurve::Linear(0, 0, 2, 4), -1, 0},
+                      CurveCase{"clampedAfter", AnimationCurve::Linear(0, 0, 2, 4), 3, 4},
+                      CurveCase{"onAKey", kHill, 1, 10},
+                      CurveCase{"betweenKeys", kHill, 1.5f, 5},
+                      CurveCase{"flatTangentsQuarter", AnimationCurve::EaseInOut(0, 0, 1, 1), 0.25f, 0.15625f},
+                      // Hermite with a leaving slope of 4: 0.140625*4 + 0.15625*1
+                      CurveCase{"outTangentQuarter", kSteepStart, 0.25f, 0.71875f},
+                      CurveCase{"outTangentHalf", kSteepStart, 0.5f, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Curve, SlopesAtKeysAreTheTangents) {
+    const AnimationCurve c{{{0, 0, 0, 4}, {1, 1, -2, 0}}};
+    const float h = 1e-3f;
+    EXPECT_NEAR((c.Evaluate(h) - c.Evaluate(0)) / h, 4, 0.02f);
+    EXPECT_NEAR((c.Evaluate(1) - c.Evaluate(1 - h)) / h, -2, 0.02f);
+}
+
+TEST(Ease, EndsAtZeroAndOneAndClamps) {
+    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutBack, Ease::OutElastic,
+                   Ease::InOutSine}) {
+        SCOPED_TRACE(static_cast<int>(e));
+        EXPECT_NEAR(applyEase(e, 0), 0, 1e-5f);
+        EXPECT_NEAR(applyEase(e, 1), 1, 1e-5f);
+        EXPECT_NEAR(applyEase(e, -3), 0, 1e-5f);
+        EXPECT_NEAR(applyEase(e, 7), 1, 1e-5f);
+    }
+    EXPECT_GT(applyEase(Ease::OutBack, 0.7f), 1.0f);  // overshoots on the way
+    EXPECT_LT(applyEase(Ease::InQuad, 0.5f), 0.5f);
+    EXPECT_GT(applyEase(Ease::OutQuad, 0.5f), 0.5f);
+}
+
+Tween tween(Tween::Property p, Vec4 from, Vec4 to, float delay, float duration, std::string path = "") {
+    Tween t;
+    t.path = std::move(path);
+    t.property = p;
+    t.from = from;
+    t.to = to;
+    t.delay = delay;
+    t.duration = duration;
+    t.ease = Ease::Linear;
+    return t;
+}
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    Engine engine;  // 60 frames per second
+    GameObject* panel = nullptr;
+    GameObject* label = nullptr;
+    Text* text = nullptr;
+    Animator* anim = nullptr;
+
+    void SetUp() override {
+        panel = &engine.scene().create("panel");
+        label = &engine.scene().create("label", panel);
+        text = &label->addComponent<Text>();
+        anim = &panel->addComponent<Animator>();
+        AnimationClip show{"show", {tween(Tween::Property::LocalScale, Vec4(0), Vec4(1), 0, 0.5f)}};
+        AnimationClip hide{"hide",
+                           {tween(Tween::Property::Alpha, Vec4(1), Vec4(0), 0, 0.5f, "label"),
+                            tween(Tween::Property::Active, Vec4(1), Vec4(0), 0.5f, 0, "label")}};
+        anim->addTriggerClip("show", show);
+        anim->addTriggerClip("hide", hide);
+    }
+    float scale() const { return panel->localScale().x; }
+    // 1/60 s frames; the clock starts in the frame after the trigger.
+    void seconds(float s) { engine.runFrames(static_cast<int>(s * 60 + 0.5f)); }
+};
+
+TEST_F(AnimatorTest, TriggerAppliesTheStartAtOnceAndHoldsTheEnd) {
+    anim->SetTrigger("show");
+    EXPECT_FLOAT_EQ(scale(), 0);
+    EXPECT_TRUE(anim->isPlaying());
+    seconds(0.25f);
+    EXPECT_NEAR(scale(), 0.5f, 1e-3f);
+    seconds(1);
+    EXPECT_FLOAT_EQ(scale(), 1);
+    EXPECT_FALSE(anim->isPlaying());
+    EXPECT_EQ(anim->currentClip(), "show");
+    seconds(1);
+    EXPECT_FLOAT_EQ(scale(), 1);
+}
+
+TEST_F(AnimatorTest, LaterTriggerWinsAndRestartsFromItsStart) {
+    anim->SetTrigger("show");
+    anim->SetTrigger("hide");
+    EXPECT_EQ(anim->currentClip(), "hide");
+    seconds(0.25f);
+    EXPECT_FLOAT_EQ(scale(), 0);  // show was replaced before its clock started
+    EXPECT_NEAR(text->color.w, 0.5f, 1e-3f);
+    // Firing it again mid-way restarts from `from`, not from the value reached.
+    anim->SetTrigger("hide");
+    EXPECT_FLOAT_EQ(text->color.w, 1);
+    seconds(1);
+    EXPECT_FLOAT_EQ(text->color.w, 0);
+    EXPECT_FALSE(label->activeSelf());  // the Active switch at the end of its window
+}
+
+TEST_F(AnimatorTest, FromCurrentContinuesFromTheValueReached) {
+    AnimationClip shrink{"shrink", {tween(Tween::Property::LocalScale, Vec4(9), Vec4(0), 0, 0.5f)}};
+    shrink.tweens[0].fromCurrent = true;
+    anim->addTriggerClip("shrink", shrink);
+    anim->SetTrigger("show");
+    seconds(0.25f);
+    const float reached = scale();
+    anim->SetTrigger("shrink");
+    EXPECT_FLOAT_EQ(scale(), reached);
+    seconds(0.25f);
+    EXPECT_NEAR(scale(), reached / 2, 1e-3f);
+}
+
+TEST_F(AnimatorTest, DelayedAndChainedTweensOnOneProperty) {
+    // A pop: 1 -> 1.5 in 0.1 s then 1.5 -> 1 in the next 0.1 s; a move that waits 0.2 s.
+    AnimationClip pop{"pop",
+                      {tween(Tween::Property::LocalScale, Vec4(1), Vec4(1.5f), 0, 0.1f),
+                       tween(Tween::Property::LocalScale, Vec4(1.5f), Vec4(1), 0.1f, 0.1f),
+                       tween(Tween::Property::LocalPosition, Vec4(0, -100, 0, 0), Vec4(0), 0.2f, 0.2f)}};
+    anim->addTriggerClip("pop", pop);
+    panel->setLocalPosition(Vec3(5));
+    anim->SetTrigger("pop");
+    EXPECT_FLOAT_EQ(scale(), 1);                         // not the second tween's 1.5
+    EXPECT_FLOAT_EQ(panel->localPosition().y, -100);     // held at `from` during its delay
+    engine.runFrames(3);                                 // 0.05 s
+    EXPECT_NEAR(scale(), 1.25f, 1e-3f);
+    engine.runFrames(6);                                 // 0.15 s
+    EXPECT_NEAR(scale(), 1.25f, 1e-3f);
+    EXPECT_FLOAT_EQ(panel->localPosition().y, -100);
+    engine.runFrames(9);                                 // 0.3 s
+    EXPECT_NEAR(scale(), 1, 1e-5f);
+    EXPECT_NEAR(panel->localPosition().y, -50, 1e-2f);
+    seconds(1);
+    EXPECT_EQ(panel->localPosition(), Vec3(0));
+}
+
+TEST_F(AnimatorTest, BoolsPlayOnChangeOnly) {
+    anim->addBoolClips("open", AnimationClip{"opening", {tween(Tween::Property::LocalScale, Vec4(0), Vec4(1), 0, 1)}},
+                       AnimationClip{"closing", {tween(Tween::Property::LocalScale, Vec4(1), Vec4(0), 0, 1)}});
+    EXPECT_FALSE(anim->GetBool("open"));
+    anim->SetBool("open", false);  // already false: nothing plays
+    EXPECT_EQ(anim->currentClip(), "");
+    anim->SetBool("open", true);
+    EXPECT_EQ(anim->currentClip(), "opening");
+    seconds(0.5f);
+    anim->SetBool("open", true);  // no restart
+    EXPECT_NEAR(scale(), 0.5f, 1e-3f);
+    EXPECT_TRUE(anim->GetBool("open"));
+    anim->SetBool("open", false);
+    EXPECT_EQ(anim->currentClip(), "closing");
+    EXPECT_FLOAT_EQ(scale(), 1);
+}
+
+TEST_F(AnimatorTest, UnscaledAnimatorsRunWhilePaused) {
+    Time::setTimeScale(0);
+    anim->SetTrigger("show");
+    seconds(0.25f);
+    EXPECT_FLOAT_EQ(scale(), 0);
+    anim->useUnscaledTime = true;
+    seconds(0.25f);
+    EXPECT_NEAR(scale(), 0.5f, 1e-3f);
+}
+
+TEST_F(AnimatorTest, IdleLoopsAndClipsCanReturnToIt) {
+    anim->idle = AnimationClip{"idle", {tween(Tween::Property::LocalEuler, Vec4(0), Vec4(0, 0, 90, 0), 0, 1)}};
+    AnimationClip pulse{"pulse", {tween(Tween::Property::LocalScale, Vec4(2), Vec4(1), 0, 0.2f)}};
+    pulse.returnToIdle = true;
+    anim->addTriggerClip("pulse", pulse);
+    panel->setActive(false);
+    panel->setActive(true);  // idle starts on enable
+    EXPECT_EQ(anim->currentClip(), "idle");
+    seconds(1.5f);
+    EXPECT_TRUE(anim->isPlaying());  // loops
+    anim->SetTrigger("pulse");
+    seconds(0.5f);
+    EXPECT_EQ(anim->currentClip(), "idle");
+    EXPECT_FLOAT_EQ(scale(), 1);
+    // A clip without returnToIdle holds its end state.
+    anim->SetTrigger("show");
+    seconds(1);
+    EXPECT_EQ(anim->currentClip(), "show");
+    EXPECT_FALSE(anim->isPlaying());
+}
+
+TEST_F(AnimatorTest, GroupTakesTheAlphaAndBadNamesAreLoggedOnce) {
+    auto& group = label->addComponent<CanvasGroup>();
+    anim->SetTrigger("hide");
+    seconds(0.25f);
+    EXPECT_NEAR(group.alpha, 0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(text->color.w, 1);  // the group fades it, its own colour stays
+
+    LogCapture log;
+    log.echo = false;
+    anim->SetTrigger("nope");
+    anim->SetTrigger("nope");
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.contains("nope"));
+}
+
+TEST_F(AnimatorTest, InactiveAnimatorIgnoresTriggersAndClonesKeepClipsNotPlayback) {
+    anim->SetTrigger("show");
+    seconds(0.25f);
+    GameObject& copy = engine.scene().instantiate(*panel);
+    auto* a2 = copy.getComponent<Animator>();
+    ASSERT_NE(a2, nullptr);
+    EXPECT_FALSE(a2->isPlaying());
+    a2->SetTrigger("hide");  // the copy's clip acts on the copy's own child
+    seconds(0.25f);
+    EXPECT_NEAR(copy.find("label")->getComponent<Text>()->color.w, 0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(text->color.w, 1);
+
+    panel->setActive(false);
+    anim->SetTrigger("hide");
+    EXPECT_EQ(anim->currentClip(), "show");
+}
+
+}  // namespace
+}  // namespace zk::test
