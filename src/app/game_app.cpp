@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/autoplayer.h"
@@ -15,6 +16,7 @@
 #include "core/zellik.h"
 #include "gadgets/blop.h"
 #include "gadgets/end_tube.h"
+#include "gadgets/sign.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -154,8 +156,28 @@ int runAutoplayLevels(const Options& o) {
         while ((lv.number != n || ball.body->isKinematic()) && guard++ < 60 * 60) engine.frame();
         const double releasedAt = Time::timeExact();
         bool completed = false;
+        const bool trace = std::getenv("ZK_AUTOPLAY_TRACE") != nullptr;
+        int traceFrame = 0;
+        if (trace)
+            for (auto& b : gs.column->blocks) {
+                std::fprintf(stderr, "block %s y=%.2f heading=%.0f signs:", b->gameObject().name.c_str(),
+                             b->gameObject().position().y, headingDegrees(b->gameObject().rotation()));
+                for (Sign* s : b->gameObject().getComponentsInChildren<Sign>(true))
+                    std::fprintf(stderr, " (%.2f h%.0f %s)", s->gameObject().position().y,
+                                 glm::degrees(std::atan2(s->gameObject().position().x, s->gameObject().position().z)),
+                                 s->gameObject().up().y > 0 ? "up" : "down");
+                std::fprintf(stderr, "\n");
+            }
         while (Time::timeExact() - releasedAt < 600.0) {
             engine.frame();
+            if (trace && ++traceFrame % 15 == 0) {
+                Sign* t = engine.scene().findObjectOfType<Autoplayer>()->target();
+                std::fprintf(stderr, "t=%.2f y=%.2f vy=%.2f target=%s ty=%.2f steps=%d\n",
+                             Time::timeExact() - releasedAt, ball.gameObject().position().y,
+                             ball.body->velocity().y, t ? t->gameObject().parent()->parent()->name.c_str() : "-",
+                             t ? t->gameObject().position().y : 0.0f,
+                             t ? engine.scene().findObjectOfType<Autoplayer>()->stepsTo(*t) : 0);
+            }
             if (ball.body->isKinematic()) {
                 completed = true;
                 break;

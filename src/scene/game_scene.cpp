@@ -377,7 +377,7 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
             GameObject& pad = child(slot, "Blop", Vec3(0, 0, kRail));
             pad.setLayer(Layers::Gadget);
             auto& blop = pad.addComponent<Blop>();
-            blop.initialSpeed = 6.2f;
+            blop.initialSpeed = 7.0f;
             blop.factor = 1.0f;
             blop.H = 0.3f;
             auto& col = pad.addComponent<BoxCollider>();

@@ -17,7 +17,7 @@ constexpr float kBlockHeight = 2.0f;
 constexpr float kSignY = 1.4f;         // height of a block's entry sign above its base
 constexpr float kObstacleY = 0.4f;     // where a ball arriving from the block below tops out
 constexpr float kSignHeight = 0.8f;    // how far above itself a sign throws the ball
-constexpr float kSignReach = 1.3f;     // how far below a sign its trigger reaches
+constexpr float kSignReach = 1.15f;    // how far below a sign its trigger reaches (more than minDown)
 constexpr float kBallRadius = 0.2f;
 constexpr float kBallStartY = 0.6f;
 }  // namespace tuning

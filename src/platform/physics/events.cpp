@@ -164,44 +164,53 @@ Vec3 WorldImpl::velocityOf(const ColliderRec* c) const {
 void WorldImpl::dispatchEvents() {
     std::vector<Event> evs = std::move(events);
     events.clear();
-    auto live = [&](uint32_t id, Collider* expected) {
-        auto it = colliderById.find(id);
-        return it != colliderById.end() && it->second->comp == expected;
+    struct Side {
+        uint32_t id;
+        Collider* collider;
+        Rigidbody* body;
+        Vec3 velocity;
+    };
+    auto live = [&](const Side& s) {
+        auto it = colliderById.find(s.id);
+        return it != colliderById.end() && it->second->comp == s.collider;
     };
     for (const Event& e : evs) {
-        for (int side = 0; side < 2; ++side) {
-            const uint32_t rid = side == 0 ? e.hit.lo : e.hit.hi;
-            const uint32_t oid = side == 0 ? e.hit.hi : e.hit.lo;
-            auto ri = colliderById.find(rid);
-            auto oi = colliderById.find(oid);
-            if (ri == colliderById.end() || oi == colliderById.end()) continue;
-            ColliderRec* r = ri->second;
-            ColliderRec* o = oi->second;
-            Collider* rc = r->comp;
-            Collider* oc = o->comp;
-
+        // A pair whose side left the world during an earlier event of this step is not reported;
+        // once an event is under way, each side hears it while it is itself still in the world.
+        auto li = colliderById.find(e.hit.lo), hi = colliderById.find(e.hit.hi);
+        if (li == colliderById.end() || hi == colliderById.end()) continue;
+        // Records may go while callbacks run: keep what each side needs by value. Components and
+        // objects themselves stay valid until the end of the frame (destruction is deferred).
+        Side sides[2];
+        for (int k = 0; k < 2; ++k) {
+            const ColliderRec* c = (k == 0 ? li : hi)->second;
+            sides[k] = {c->id, c->comp, c->body ? c->body->comp : nullptr, velocityOf(c)};
+        }
+        for (int k = 0; k < 2; ++k) {
+            const Side& r = sides[k];
+            const Side& o = sides[1 - k];
+            if (!live(r)) continue;
             Collision col;
-            col.collider = oc;
-            col.rigidbody = o->body ? o->body->comp : nullptr;
-            col.gameObject = col.rigidbody ? &col.rigidbody->gameObject() : &oc->gameObject();
-            col.relativeVelocity = velocityOf(o) - velocityOf(r);
+            col.collider = o.collider;
+            col.rigidbody = o.body;
+            col.gameObject = o.body ? &o.body->gameObject() : &o.collider->gameObject();
+            col.relativeVelocity = o.velocity - r.velocity;
             col.point = e.hit.point;
-            col.normal = side == 0 ? e.hit.normalToLo : -e.hit.normalToLo;
+            col.normal = k == 0 ? e.hit.normalToLo : -e.hit.normalToLo;
 
-            GameObject* targets[2] = {&rc->gameObject(), nullptr};
-            if (r->body && &r->body->comp->gameObject() != targets[0]) targets[1] = &r->body->comp->gameObject();
+            GameObject* targets[2] = {&r.collider->gameObject(), nullptr};
+            if (r.body && &r.body->gameObject() != targets[0]) targets[1] = &r.body->gameObject();
             for (GameObject* g : targets) {
                 if (!g) continue;
                 for (size_t ci = 0; ci < g->components().size(); ++ci) {
-                    // A callback may have taken either side out of the world: stop reporting then.
-                    if (!live(rid, rc) || !live(oid, oc)) break;
+                    if (!live(r)) break;  // a callback took the receiver out of the world
                     Component* c = g->components()[ci].get();
                     if (!c->isActiveAndEnabled()) continue;
                     if (e.hit.trigger) {
                         switch (e.type) {
-                            case Event::Type::Enter: c->onTriggerEnter(*oc); break;
-                            case Event::Type::Stay: c->onTriggerStay(*oc); break;
-                            case Event::Type::Exit: c->onTriggerExit(*oc); break;
+                            case Event::Type::Enter: c->onTriggerEnter(*o.collider); break;
+                            case Event::Type::Stay: c->onTriggerStay(*o.collider); break;
+                            case Event::Type::Exit: c->onTriggerExit(*o.collider); break;
                         }
                     } else {
                         switch (e.type) {

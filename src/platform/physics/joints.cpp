@@ -10,19 +10,9 @@ namespace zk::physics_detail {
 
 namespace {
 
-// Bullet measures the hinge angle of the connected frame against the body's; our angles and motor
-// velocities turn the body about its axis by the right-hand rule.
-constexpr float kHingeSign = -1.0f;
-
-BodyRec* ownBody(const WorldImpl* w, const Component* j) {
-    for (auto& comp : j->gameObject().components()) {
-        if (auto* r = dynamic_cast<Rigidbody*>(comp.get())) {
-            BodyRec* b = r->rec_.value;
-            if (b && b->world == w) return b;
-        }
-    }
-    return nullptr;
-}
+// Our angles and motor velocities turn the body about its axis by the right-hand rule, which is
+// also Bullet's hinge convention for frames built as in buildHinge; kept in one place.
+constexpr float kHingeSign = 1.0f;
 
 Vec3 pointVelocity(const BodyRec* b, const Vec3& p) {
     if (!b || !b->inWorld) return Vec3(0);
@@ -31,6 +21,16 @@ Vec3 pointVelocity(const BodyRec* b, const Vec3& p) {
 }
 
 }  // namespace
+
+BodyRec* WorldImpl::ownBodyOf(const Component* j) const {
+    for (auto& comp : j->gameObject().components()) {
+        if (auto* r = dynamic_cast<Rigidbody*>(comp.get())) {
+            BodyRec* b = r->rec_.value;
+            if (b && b->world == this) return b;
+        }
+    }
+    return nullptr;
+}
 
 void WorldImpl::addJoint(Component* comp, bool hinge) {
     auto rec = std::make_unique<JointRec>();
@@ -118,7 +118,7 @@ void WorldImpl::configureJoint(JointRec* j, bool build) {
     const bool autoConfigure = h ? h->autoConfigureConnectedAnchor : s->autoConfigureConnectedAnchor;
     const bool enableCollision = h ? h->enableCollision : s->enableCollision;
 
-    BodyRec* a = ownBody(this, comp);
+    BodyRec* a = ownBodyOf(comp);
     BodyRec* b = nullptr;
     if (connected) {
         b = connected->rec_.value;
@@ -155,7 +155,8 @@ void WorldImpl::configureJoint(JointRec* j, bool build) {
     if (!build) return;
     if (a->structureDirty || (b && b->structureDirty)) return;  // built after the bodies
     const bool rebuild = !j->constraint || a != j->bodyA || b != j->bodyB || h->axis != j->axisSeen ||
-                         connectedAnchor != j->connectedAnchorSeen || anchorChanged;
+                         connectedAnchor != j->connectedAnchorSeen || anchorChanged ||
+                         a->comLocal != j->comASeen || (b && b->comLocal != j->comBSeen);
     j->bodyA = a;
     j->bodyB = b;
     if (rebuild) buildHinge(j);
@@ -202,6 +203,8 @@ void WorldImpl::buildHinge(JointRec* j) {
     j->constraintInWorld = true;
     j->axisSeen = h->axis;
     j->connectedAnchorSeen = h->connectedAnchor;
+    j->comASeen = a->comLocal;
+    j->comBSeen = b ? b->comLocal : Vec3(0);
 }
 
 void WorldImpl::applyHingeSettings(JointRec* j) {

@@ -40,6 +40,7 @@
 
 #include "platform/loop/engine.h"
 #include "platform/scene/component.h"
+#include "platform/scene/layers.h"
 #include "platform/scene/math.h"
 
 namespace zk {

@@ -75,6 +75,9 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     world.setGravity(bt(gravity));
     // Moved static colliders refresh their bounds themselves; active bodies are updated by Bullet.
     world.setForceUpdateAllAabbs(false);
+    // Push penetrating bodies apart without adding velocity, so bounces and boosts keep their speed.
+    world.getSolverInfo().m_splitImpulse = 1;
+    world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
     gContactAddedCallback = combineMaterials;
 }
 

@@ -108,6 +108,7 @@ struct JointRec {
     std::unique_ptr<btHingeConstraint> constraint;
     bool constraintInWorld = false;
     Vec3 axisSeen{0}, connectedAnchorSeen{0};
+    Vec3 comASeen{0}, comBSeen{0};   // the frames are kept relative to the bodies' centres of mass
     bool enableCollisionSeen = false;
     bool haveRef = false;
     Quat refRel = identityQuat();   // rotation of A relative to B when first configured
@@ -197,6 +198,7 @@ struct WorldImpl : btOverlapFilterCallback {
     // Configuration (connected anchors) always; constraints only when `build` (before a step).
     void configureJoints(bool build);
     void configureJoint(JointRec* j, bool build);
+    BodyRec* ownBodyOf(const Component* joint) const;
     float hingeAngle(const JointRec* j) const;
     float hingeRate(const JointRec* j) const;
     void buildHinge(JointRec* j);

@@ -49,6 +49,12 @@ GameObject* GameObject::find(std::string_view path) const {
     return const_cast<GameObject*>(cur);
 }
 
+bool GameObject::isDestroyed() const {
+    for (const GameObject* p = this; p; p = p->parent_)
+        if (p->destroyPending_) return true;
+    return false;
+}
+
 int GameObject::siblingIndex() const {
     if (!parent_) return 0;
     auto& v = parent_->children_;

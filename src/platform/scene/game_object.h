@@ -47,7 +47,8 @@ public:
     int siblingIndex() const;
     bool isTemplate() const { return scene_ == nullptr; }
     Scene* scene() const { return scene_; }
-    bool isDestroyed() const { return destroyPending_; }
+    // True once destruction was requested for it or for one of its parents.
+    bool isDestroyed() const;
 
     // ---- transform ----------------------------------------------------------------------
     const Vec3& localPosition() const { return localPosition_; }

@@ -217,6 +217,8 @@ void Scene::destroyNow(GameObject* obj) {
         subtree.push_back(o);
         for (auto& c : o->children_) stack.push_back(c.get());
     }
+    // The whole subtree is out of the scene before the first onDisable, as after a deactivation.
+    for (GameObject* o : subtree) o->activeInScene_ = false;
     for (GameObject* o : subtree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
@@ -226,7 +228,6 @@ void Scene::destroyNow(GameObject* obj) {
             }
             c->stopAllSequences();
         }
-        o->activeInScene_ = false;
     }
     for (GameObject* o : subtree)
         for (size_t i = 0; i < o->components_.size(); ++i) {

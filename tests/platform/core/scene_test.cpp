@@ -181,6 +181,31 @@ TEST(SceneHandles, DestroyedSubtreeReadsEmptyAfterTheFrame) {
     EXPECT_EQ(Object::liveCount(), before);
 }
 
+// What a component sees of its subtree from its callbacks while the subtree is being destroyed.
+TEST(SceneHandles, DyingSubtreeReadsInactiveAndDestroyed) {
+    Engine engine;
+    Scene& s = engine.scene();
+    CallLog log;
+    GameObject& p = s.create("p");
+    GameObject& c = s.create("c", &p);
+    GameObject& keep = s.create("keep");
+    Spy& parentSpy = addSpy(p, log, "p");
+    addSpy(c, log, "c");
+    std::vector<std::string> seen;
+    parentSpy.onCall = [&](Spy&, const std::string& what) {
+        if (what != "onDisable" && what != "onDestroy") return;
+        seen.push_back(what + (p.activeInScene() || c.activeInScene() ? " active" : " inactive") +
+                       (c.isDestroyed() ? " destroyed" : " alive"));
+    };
+    s.destroy(&p);
+    EXPECT_TRUE(p.isDestroyed());
+    EXPECT_TRUE(c.isDestroyed());  // through its parent
+    EXPECT_FALSE(keep.isDestroyed());
+    EXPECT_TRUE(c.activeInScene());  // until the end of the frame
+    engine.frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"onDisable inactive destroyed", "onDestroy inactive destroyed"}));
+}
+
 TEST(SceneHandles, ComponentDestroyKeepsTheObject) {
     Engine engine;
     Scene& s = engine.scene();

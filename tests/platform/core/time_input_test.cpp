@@ -8,6 +8,7 @@
 
 #include "core_spy.h"
 #include "platform/loop/engine.h"
+#include "platform/services/log.h"
 
 namespace zk {
 namespace {
@@ -102,13 +103,16 @@ TEST(Time, HugeOrBrokenRealDeltasAreClamped) {
 
 TEST(Time, TimeScaleRejectsValuesThatWouldStallTheGame) {
     Engine engine;
+    LogCapture capture;
+    capture.echo = false;
     struct Case {
         float set;
         float expected;  // starting from 1
     };
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<Case> cases = {
-        {0, 0}, {1.29f, 1.29f}, {-2, 0}, {std::numeric_limits<float>::quiet_NaN(), 1}, {inf, 1},
+        {0, 0},     {1.29f, 1.29f}, {-2, 0}, {std::numeric_limits<float>::quiet_NaN(), 1},
+        {inf, 1},   {1e9f, Time::kMaxTimeScale},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.set);
@@ -117,6 +121,7 @@ TEST(Time, TimeScaleRejectsValuesThatWouldStallTheGame) {
         EXPECT_EQ(Time::timeScale(), tc.expected);
         engine.frame(1.0 / 60);  // must return
     }
+    EXPECT_TRUE(capture.contains("time scale ignored"));
 }
 
 // A subsystem and a component that write every phase into one log.

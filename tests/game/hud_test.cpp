@@ -1,0 +1,164 @@
+// Streak verdicts, the HUD's texts and bar, the end screen's banking and its main button.
+#include <cmath>
+
+#include "core/autoplayer.h"
+#include "game_fixture.h"
+#include "gadgets/arrow_reward.h"
+
+namespace zk::test {
+namespace {
+
+TEST_F(GameFixture, PerfecterVerdictTable) {
+    startLevel(2);
+    struct Case { int items; int taken; const char* sentence; int arrows; };
+    const Case cases[] = {{10, 1, "NICE", 0},          {10, 0, nullptr, 0},   {4, 3, "GORGEOUS", 9},
+                          {4, 4, "PERFECT !!!", 15},  {5, 3, "SPECTACULAR", 6}, {0, 0, nullptr, 0},
+                          {25, 7, "WELL DONE", 3},    {5, 5, "PERFECT !!!", 15}};
+    for (const Case& c : cases) {
+        GameObject& holder = engine->scene().create("Streak", &gs.column->blocks.front()->gameObject());
+        for (int i = 0; i < c.items; ++i) {
+            auto& item = engine->scene().create("Item", &holder).addComponent<Consumible>();
+            if (i < c.taken) item.consume();
+        }
+        auto& p = engine->scene().create("Perfecter", &holder).addComponent<Perfecter>();
+        p.block = gs.column->blocks.front();
+        gs.levelGUI->perfecterText->sentenceA->setText("-");
+        const int praisesBefore = gs.level->goodJob->praises();
+        frames(1);
+        p.consumeLast();
+        if (c.sentence) {
+            EXPECT_EQ(gs.levelGUI->perfecterText->sentenceA->text, c.sentence) << c.items << "/" << c.taken;
+            EXPECT_EQ(gs.levelGUI->perfecterText->sentenceB->text, c.sentence);
+            EXPECT_EQ(gs.level->goodJob->praises(), praisesBefore + 1);
+            EXPECT_TRUE(gs.fcamera->flashPlane->activeSelf());
+        } else {
+            EXPECT_EQ(gs.levelGUI->perfecterText->sentenceA->text, "-") << c.items << "/" << c.taken;
+            EXPECT_EQ(gs.level->goodJob->praises(), praisesBefore);
+        }
+        // Judged once: a second call changes nothing.
+        gs.levelGUI->perfecterText->sentenceA->setText("-");
+        p.consumeLast();
+        EXPECT_EQ(gs.levelGUI->perfecterText->sentenceA->text, "-");
+        zk::destroy(&holder);
+        frames(30);
+    }
+}
+
+TEST_F(GameFixture, PraiseSoundRisesWithEachPraiseAndSlowMotionRestoresTheScale) {
+    startLevel(5);
+    for (int i = 0; i < 3; ++i) gs.level->perfect("NICE", 0);
+    EXPECT_NEAR(gs.level->goodJob->sound->pitch, 0.9f, 1e-5);
+    EXPECT_LT(Time::timeScale(), gs.level->timeScale);
+    // Half a real second later the level's own scale is back and the flash is gone.
+    engine->runFor(0.6);
+    EXPECT_NEAR(Time::timeScale(), gs.level->timeScale, 1e-5);
+    EXPECT_FALSE(gs.level->timeScaler->enabled());
+    frames(60);
+    EXPECT_FALSE(gs.fcamera->flashPlane->activeSelf());
+    // The next level starts counting praises again.
+    gs.zellik->goToMenu();
+    startLevel(6);
+    gs.level->perfect("NICE", 0);
+    EXPECT_NEAR(gs.level->goodJob->sound->pitch, 0.8f, 1e-5);
+}
+
+TEST_F(GameFixture, HudTextsAndBar) {
+    startLevel(7);
+    EXPECT_TRUE(gs.levelGUI->gameObject().activeSelf());
+    waitForRelease();
+    EXPECT_EQ(gs.levelGUI->levelText->text, "level\n7");
+    EXPECT_EQ(gs.levelGUI->arrowsGUI->totalA->text, "0");
+    frames(30);
+    const std::string& clock = gs.levelGUI->clock->text;
+    ASSERT_FALSE(clock.empty());
+    EXPECT_EQ(clock.back(), 's');
+    EXPECT_EQ(clock.find('.'), clock.size() - 4);  // two decimals
+    EXPECT_EQ(gs.levelGUI->length->text.back(), 'f');
+    // The bar: empty at the foot, full but one unit short at the tube.
+    auto* bar = gs.levelGUI->gameObject().find("Progress");
+    ASSERT_NE(bar, nullptr);
+    auto& total = *bar->getComponent<TotalImage>();
+    const float barHeight = total.totalImage->canvasRect().size().y;
+    gs.ball->body->setKinematic(true);
+    gs.ball->gameObject().setPosition(Vec3(0, -3, tuning::kRail));
+    frames(1);
+    EXPECT_NEAR(total.reached->offsetMax.y, -barHeight, 1e-3);
+    EXPECT_EQ(gs.levelGUI->length->text, "0.00f");
+    gs.ball->gameObject().setPosition(gs.endTube->gameObject().position() + Vec3(0, 5, 0));
+    frames(1);
+    EXPECT_NEAR(total.reached->offsetMax.y, -1.0f, 1e-3);
+    // Arrows count one by one.
+    for (int i = 0; i < 3; ++i) gs.levelGUI->arrowsGUI->addArrow();
+    EXPECT_EQ(gs.levelGUI->arrowsGUI->totalA->text, "3");
+    EXPECT_EQ(gs.levelGUI->arrowsGUI->totalB->text, "3");
+    // Time scale 0 holds the clock.
+    gs.level->showSettings();
+    gs.levelGUI->gameObject().setActive(true);
+    const std::string held = gs.levelGUI->clock->text;
+    frames(20);
+    EXPECT_EQ(gs.levelGUI->clock->text, held);
+}
+
+TEST_F(GameFixture, FormatIsTwoDecimals) {
+    EXPECT_EQ(formatF2(3.5f), "3.50");
+    EXPECT_EQ(formatF2(12.3f), "12.30");
+    EXPECT_EQ(formatF2(0.0f), "0.00");
+}
+
+TEST_F(GameFixture, EndScreenBanksOnceAndKeepsOneClickAction) {
+    PlayerPrefs::SetInt("total", 40);
+    startLevel(3);
+    gs.levelGUI->arrowsGUI->totalA->setText("7");
+    gs.endLevelGUI->show("3", "1.00s", "2.00f");
+    EXPECT_EQ(PlayerPrefs::GetInt("total"), 47);
+    EXPECT_EQ(gs.endLevelGUI->obtainedArrows->text, "+7");
+    EXPECT_EQ(gs.endLevelGUI->totalArrows->text, "47");
+    EXPECT_EQ(gs.endLevelGUI->levelA->text, "3");
+    EXPECT_EQ(gs.endLevelGUI->button->clickActionCount(), 1u);
+    gs.endLevelGUI->hide();
+    EXPECT_EQ(gs.endLevelGUI->button->clickActionCount(), 0u);
+    gs.levelGUI->arrowsGUI->totalA->setText("0");
+    gs.endLevelGUI->show("3", "", "");
+    EXPECT_EQ(gs.endLevelGUI->button->clickActionCount(), 1u);
+    EXPECT_EQ(gs.endLevelGUI->obtainedArrows->text, "+0");
+    EXPECT_EQ(PlayerPrefs::GetInt("total"), 47);
+    // The main button leads to the next level.
+    gs.endLevelGUI->button->click();
+    EXPECT_FALSE(gs.endLevelGUI->gameObject().activeSelf());
+    ASSERT_TRUE(runUntil([&] { return gs.level->number == 4 && !gs.column->blocks.empty(); }, 200));
+}
+
+TEST_F(GameFixture, SettingsShowBothTotals) {
+    PlayerPrefs::SetInt("total", 12);
+    PlayerPrefs::SetInt("neon", 3);
+    gs.menu->showSettings();
+    EXPECT_FALSE(gs.menu->gameObject().activeSelf());
+    EXPECT_EQ(gs.settings->totalA->text, "12");
+    EXPECT_EQ(gs.settings->totalB->text, "12");
+    EXPECT_EQ(gs.settings->neonA->text, "3");
+    gs.settings->okClicked();
+    EXPECT_TRUE(gs.menu->gameObject().activeSelf());
+    EXPECT_FALSE(gs.settings->gameObject().activeSelf());
+}
+
+// The whole road, played by the autoplayer through taps: menu, tutorial, climb, tube, end screen.
+TEST_F(GameFixture, LevelOneFromTheMenuBanksItsArrowsOnce) {
+    GameObject& g = engine->scene().create("Autoplayer");
+    auto& ap = g.addComponent<Autoplayer>();
+    ap.level = gs.level;
+    ap.playButton = gs.playButton;
+    ap.gotItButton = gs.gotItButton;
+    ap.driveMenus = true;
+    ASSERT_TRUE(runUntil([&] { return gs.endLevelGUI->gameObject().activeSelf(); }, 60 * 120))
+        << "level 1 was not completed";
+    EXPECT_EQ(PlayerPrefs::GetInt("last"), 1);
+    const int banked = std::stoi(gs.endLevelGUI->obtainedArrows->text.substr(1));
+    EXPECT_EQ(PlayerPrefs::GetInt("total"), banked);
+    EXPECT_GT(ap.taps(), 0);
+    // Arrows landing later only change the hidden counter, never the stored total.
+    frames(60 * 4);
+    EXPECT_EQ(PlayerPrefs::GetInt("total"), banked);
+}
+
+}  // namespace
+}  // namespace zk::test
