@@ -588,7 +588,8 @@ GameScene buildGameScene(Engine& engine) {
     GameObject& floor = child(columnObj, "Floor", Vec3(0, -2.3f, 0));
     floor.addComponent<BoxCollider>().size = Vec3(6, 0.6f, 6);
 
-    GameObject& tubeObj = child(columnObj, "EndTube");
+    // Out of the way until the first build puts it on top of the column.
+    GameObject& tubeObj = child(columnObj, "EndTube", Vec3(0, 1000, 0));
     auto& tube = tubeObj.addComponent<EndTube>();
     gs.endTube.reset(&tube);
     tube.column.reset(&column);

@@ -18,25 +18,29 @@ protected:
     void SetUp() override {
         GameFixture::SetUp();
         startLevel(2);
+        // Hold the release: these tests move the ball themselves, far above the column.
+        gs.column->stopAllSequences();
         block = gs.column->blocks.front().get();
         ball().body->setKinematic(false);
         ball().body->useGravity = false;
         ballCollider = ball().gameObject().getComponent<Collider>();
     }
     Ball& ball() { return *gs.ball; }
+    static constexpr float kUp = 300;  // clear of the real column's gadgets
     void placeBall(float y, Vec3 v) {
-        ball().gameObject().setPosition(Vec3(0, y, tuning::kRail));
+        ball().gameObject().setPosition(Vec3(0, kUp + y, tuning::kRail));
         ball().body->setVelocity(v);
     }
     // A sign at height y on a fresh object inside the first block.
     Sign& makeSign(float y, bool down = false) {
-        GameObject& g = engine->scene().create("TestSign", &block->gameObject());
-        g.setPosition(Vec3(0, y, tuning::kRail));
+        GameObject& g = engine->scene().create("TestSign");
+        g.setPosition(Vec3(0, kUp + y, tuning::kRail));
         g.setRotation(down ? angleAxisDegrees(180, kForward) : identityQuat());
         auto& s = g.addComponent<Sign>();
         s.block.reset(block);
         auto& col = g.addComponent<BoxCollider>();
         col.isTrigger = true;
+        col.center = Vec3(0, 0, 50);  // never met by the physics: these tests call the callbacks
         s.bcollider.reset(&col);
         s.arrow.reset(&engine->scene().create("Arrow", &g));
         s.sound.reset(&g.addComponent<AudioSource>());
@@ -164,7 +168,7 @@ TEST_F(GadgetTest, WallDownMultipliesTheVelocityAndLogs) {
 
 TEST_F(GadgetTest, BlopThrowsWithItsSpeedRuleAndPaysOneArrowOnce) {
     GameObject& g = engine->scene().create("Blop", &block->gameObject());
-    g.setPosition(Vec3(0, 6, tuning::kRail));
+    g.setPosition(Vec3(0, kUp + 6, tuning::kRail));
     auto& blop = g.addComponent<Blop>();
     blop.initialSpeed = 8;
     blop.factor = 0.9f;
@@ -205,7 +209,7 @@ TEST_F(GadgetTest, BlopThrowsWithItsSpeedRuleAndPaysOneArrowOnce) {
 
 TEST_F(GadgetTest, EndTubeCatchesOnce) {
     EndTube& tube = *gs.endTube;
-    placeBall(tube.gameObject().position().y, Vec3(0, 5, 0));
+    placeBall(tube.gameObject().position().y - kUp, Vec3(0, 5, 0));
     ball().w = Vec3(1, 2, 3);
     tube.onTriggerEnter(*ballCollider);
     EXPECT_TRUE(ball().body->isKinematic());
@@ -223,7 +227,7 @@ TEST_F(GadgetTest, EndTubeCatchesOnce) {
 
 TEST_F(GadgetTest, FireworksGoOffAtTheirTimes) {
     EndTube& tube = *gs.endTube;
-    placeBall(tube.gameObject().position().y, Vec3(0, 5, 0));
+    placeBall(tube.gameObject().position().y - kUp, Vec3(0, 5, 0));
     tube.onTriggerEnter(*ballCollider);
     Time::setTimeScale(1);
     gs.level->timeScaler->setEnabled(false);

@@ -52,9 +52,13 @@ protected:
     }
     // Starts level n as the level selector would, past the tutorial, and waits for the build.
     void startLevel(int n) {
+        const Ref<Block> before = gs.column->blocks.empty() ? Ref<Block>() : gs.column->blocks.front();
         gs.zellik->playClicked(n);
         if (n == 1) gs.level->gotItPlay(1);
-        ASSERT_TRUE(runUntil([&] { return !gs.column->blocks.empty() && gs.levelGUI->gameObject().activeSelf(); }, 10));
+        ASSERT_TRUE(runUntil([&] {
+            return !gs.column->blocks.empty() && gs.column->blocks.front() != before &&
+                   gs.levelGUI->gameObject().activeSelf();
+        }, 10));
     }
     void waitForRelease() {
         ASSERT_TRUE(runUntil([&] { return !gs.ball->body->isKinematic(); }, 300));

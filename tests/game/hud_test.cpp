@@ -48,6 +48,7 @@ TEST_F(GameFixture, PraiseSoundRisesWithEachPraiseAndSlowMotionRestoresTheScale)
     startLevel(5);
     for (int i = 0; i < 3; ++i) gs.level->perfect("NICE", 0);
     EXPECT_NEAR(gs.level->goodJob->sound->pitch, 0.9f, 1e-5);
+    engine->frame();
     EXPECT_LT(Time::timeScale(), gs.level->timeScale);
     // Half a real second later the level's own scale is back and the flash is gone.
     engine->runFor(0.6);

@@ -103,7 +103,7 @@ void WorldImpl::sweepTriggers(std::vector<PairHit>& out) {
     // objects without contact response, so sweep those bodies against triggers ourselves.
     for (auto& up : bodies) {
         BodyRec* b = up.get();
-        if (!b->ccd || !b->dynamicInBullet || !b->compound) continue;
+        if (!b->ccd || !b->dynamicInBullet || b->children.empty()) continue;
         auto it = ccdStart.find(b->id);
         if (it == ccdStart.end()) continue;
         const btTransform& from = it->second;

@@ -464,15 +464,22 @@ void WorldImpl::rebuildBody(BodyRec* b) {
     btVector3 inertia(0, 0, 0);
     const float mass = std::max(r->mass, 1e-4f);
     if (dyn && !b->children.empty()) {
-        b->compound = std::make_unique<btCompoundShape>(true, int(b->children.size()));
         const btTransform Tinv = T.inverse();
         for (ColliderRec* c : b->children) {
             c->childTransform = Tinv * colliderPose(c);
-            b->compound->addChildShape(c->childTransform, c->shape.get());
             c->seenPose = c->comp->gameObject().poseVersion();
         }
-        rb->setCollisionShape(b->compound.get());
-        b->compound->calculateLocalInertia(mass, inertia);
+        ColliderRec* only = b->children.size() == 1 ? b->children[0] : nullptr;
+        if (only && sameTransform(only->childTransform, btTransform::getIdentity())) {
+            // One collider centred on the body: use its shape as it is. Bullet's swept collision
+            // only handles convex shapes, and compounds meet things a little late.
+            rb->setCollisionShape(only->shape.get());
+        } else {
+            b->compound = std::make_unique<btCompoundShape>(true, int(b->children.size()));
+            for (ColliderRec* c : b->children) b->compound->addChildShape(c->childTransform, c->shape.get());
+            rb->setCollisionShape(b->compound.get());
+        }
+        rb->getCollisionShape()->calculateLocalInertia(mass, inertia);
         group = int(groupOf(b->layer));
         mask = maskOf(b->layer);
     } else if (dyn) {
@@ -494,9 +501,9 @@ void WorldImpl::rebuildBody(BodyRec* b) {
         }
         if (b->pendingForce != Vec3(0)) rb->applyCentralForce(bt(b->pendingForce));
         if (b->pendingTorque != Vec3(0)) rb->applyTorque(bt(b->pendingTorque));
-        if (b->ccd && b->compound) {
+        if (b->ccd && !b->children.empty()) {
             btVector3 mn, mx;
-            b->compound->getAabb(btTransform::getIdentity(), mn, mx);
+            rb->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
             const btVector3 e = (mx - mn) * 0.5f;
             const float rad = std::max(1e-3f, std::min({e.x(), e.y(), e.z()}));
             rb->setCcdMotionThreshold(rad);
@@ -557,7 +564,15 @@ void WorldImpl::syncBodyIn(BodyRec* b) {
         // Moved by game code: a teleport that keeps the velocity.
         rb->setInterpolationWorldTransform(T);
         rb->activate(true);
-        if (b->compound) {
+        if (!b->compound && b->children.size() == 1 && b->children[0]) {
+            // The single collider moved on the body: rebuild with the new arrangement.
+            ColliderRec* c = b->children[0];
+            const uint32_t cv = c->comp->gameObject().poseVersion();
+            if (cv != c->seenPose) {
+                c->seenPose = cv;
+                if (!sameTransform(T.inverse() * colliderPose(c), c->childTransform)) rebuildBody(b);
+            }
+        } else if (b->compound) {
             bool changed = false;
             const btTransform Tinv = T.inverse();
             for (ColliderRec* c : b->children) {

@@ -373,12 +373,16 @@ TEST_F(EventTest, CallbacksMayDeactivateOrDestroyWhatTheyTouch) {
     boxShape(wall, Vec3(0.2f, 4, 4));
     auto& ws = spy(wall);
     GameObject& c = movingSphere("c", Vec3(1.5f, 0, 0), Vec3(5, 0, 0));
-    auto& cs = spy(c);
-    cs.onEvent = [](PhysicsSpy& s, const PhysEvent& e) {
-        if (e.kind == K::CollisionEnter) destroy(&s.gameObject());
+    int enters = 0;  // counted outside: the spy goes with its object
+    spy(c).onEvent = [&enters](PhysicsSpy& s, const PhysEvent& e) {
+        if (e.kind == K::CollisionEnter) {
+            ++enters;
+            destroy(&s.gameObject());
+        }
     };
     step(20);
-    EXPECT_EQ(cs.count(K::CollisionEnter), 1);
+    EXPECT_EQ(enters, 1);
+    EXPECT_GE(ws.count(K::CollisionEnter, "c"), 1);
     EXPECT_EQ(ws.count(K::CollisionExit), 0);
     EXPECT_EQ(world.bodyCount(), 2u);  // a and b remain
 }
