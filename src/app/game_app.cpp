@@ -25,6 +25,7 @@
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
+#include "scene/autoplay_run.h"
 #include "scene/game_scene.h"
 #include "ui/end_level_gui.h"
 
@@ -43,16 +44,6 @@ float wrap180(float d) {
     return d;
 }
 
-Autoplayer& addAutoplayer(Engine& engine, const GameScene& gs) {
-    GameObject& g = engine.scene().create("Autoplayer");
-    auto& a = g.addComponent<Autoplayer>();
-    a.level = gs.level;
-    a.playButton = gs.playButton;
-    a.gotItButton = gs.gotItButton;
-    a.nextButton = gs.nextButton;
-    return a;
-}
-
 std::string materialsJson(const std::vector<Ref<MeshRenderer>>& octagons, const Zone* zone) {
     std::string s = "[";
     for (size_t i = 0; i < octagons.size(); ++i) {
@@ -64,14 +55,6 @@ std::string materialsJson(const std::vector<Ref<MeshRenderer>>& octagons, const 
         s += idx >= 0 ? std::to_string(idx) : "null";
     }
     return s + "]";
-}
-
-int parseInt(const std::string& s) {
-    int n = 0;
-    const char* b = s.data();
-    if (!s.empty() && s[0] == '+') ++b;
-    std::from_chars(b, s.data() + s.size(), n);
-    return n;
 }
 
 }  // namespace
@@ -145,68 +128,11 @@ int runAutoplayLevels(const Options& o) {
     GameScene gs = buildGameScene(engine);
     addAutoplayer(engine, gs);
     engine.frame();
-    const auto [first, lastLevel] = *o.levels;
-    gs.zellik->playClicked(first);
-    bool allCompleted = true;
-    for (int n = first; n <= lastLevel; ++n) {
-        Level& lv = *gs.level;
-        Ball& ball = *gs.ball;
-        // Until this level's ball is released (the tutorial and the build come first).
-        int guard = 0;
-        while ((lv.number != n || ball.body->isKinematic()) && guard++ < 60 * 60) engine.frame();
-        const double releasedAt = Time::timeExact();
-        bool completed = false;
-        const bool trace = std::getenv("ZK_AUTOPLAY_TRACE") != nullptr;
-        int traceFrame = 0;
-        if (trace)
-            for (auto& b : gs.column->blocks) {
-                std::fprintf(stderr, "block %s y=%.2f heading=%.0f signs:", b->gameObject().name.c_str(),
-                             b->gameObject().position().y, headingDegrees(b->gameObject().rotation()));
-                for (Sign* s : b->gameObject().getComponentsInChildren<Sign>(true))
-                    std::fprintf(stderr, " (%.2f h%.0f %s)", s->gameObject().position().y,
-                                 glm::degrees(std::atan2(s->gameObject().position().x, s->gameObject().position().z)),
-                                 s->gameObject().up().y > 0 ? "up" : "down");
-                std::fprintf(stderr, "\n");
-            }
-        while (Time::timeExact() - releasedAt < 600.0) {
-            engine.frame();
-            if (trace && ++traceFrame % 15 == 0) {
-                Sign* t = engine.scene().findObjectOfType<Autoplayer>()->target();
-                std::fprintf(stderr, "t=%.2f y=%.2f vy=%.2f target=%s ty=%.2f steps=%d\n",
-                             Time::timeExact() - releasedAt, ball.gameObject().position().y,
-                             ball.body->velocity().y, t ? t->gameObject().parent()->parent()->name.c_str() : "-",
-                             t ? t->gameObject().position().y : 0.0f,
-                             t ? engine.scene().findObjectOfType<Autoplayer>()->stepsTo(*t) : 0);
-            }
-            if (ball.body->isKinematic()) {
-                completed = true;
-                break;
-            }
-        }
-        if (!completed) {
-            allCompleted = false;
-            std::printf("{\"level\":%d,\"blocks\":%d,\"timeScale\":%s,\"completed\":false}\n", n,
-                        gs.column->totalBlocks, num(lv.timeScale).c_str());
-            std::fflush(stdout);
-            break;
-        }
-        guard = 0;
-        while (!gs.endLevelGUI->gameObject().activeInScene() && guard++ < 60 * 30) engine.frame();
-        const float h = gs.endTube->ballPosition->position().y - gs.column->initialBlock->startPosition->position().y;
-        const float seconds = lv.speed > 0 ? h / lv.speed : 0.0f;
-        const int arrows = gs.endLevelGUI->obtainedArrows ? parseInt(gs.endLevelGUI->obtainedArrows->text) : 0;
-        std::printf(
-            "{\"level\":%d,\"blocks\":%d,\"timeScale\":%s,\"completed\":true,\"seconds\":%s,\"speed\":%s,"
-            "\"arrows\":%d,\"total\":%d,\"last\":%d}\n",
-            n, gs.column->totalBlocks, num(lv.timeScale).c_str(), num(seconds).c_str(), num(lv.speed).c_str(),
-            arrows, PlayerPrefs::GetInt("total", 0), PlayerPrefs::GetInt("last", 0));
+    const bool ok = autoplayLevels(engine, gs, o.levels->first, o.levels->second, [](const LevelRun& r) {
+        std::printf("%s\n", toJsonLine(r).c_str());
         std::fflush(stdout);
-        if (n == lastLevel) break;
-        // The autoplayer presses the end screen's main button; wait for the next level's number.
-        guard = 0;
-        while (lv.number == n && guard++ < 60 * 30) engine.frame();
-    }
-    return allCompleted ? 0 : 1;
+    });
+    return ok ? 0 : 1;
 }
 
 int runScreenshot(const Options& o) {

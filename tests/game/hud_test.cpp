@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/autoplayer.h"
+#include "scene/autoplay_run.h"
 #include "game_fixture.h"
 #include "gadgets/arrow_reward.h"
 
@@ -159,6 +160,29 @@ TEST_F(GameFixture, LevelOneFromTheMenuBanksItsArrowsOnce) {
     // Arrows landing later only change the hidden counter, never the stored total.
     frames(60 * 4);
     EXPECT_EQ(PlayerPrefs::GetInt("total"), banked);
+}
+
+}  // namespace
+}  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+// Every numbered level from 1 to 60, played by the autoplayer in one run, as from the selector.
+TEST_F(GameFixture, AutoplayerCompletesLevelsOneToSixty) {
+    addAutoplayer(*engine, gs);
+    int lastLevel = 0, lastTotal = 0;
+    const bool ok = autoplayLevels(*engine, gs, 1, 60, [&](const LevelRun& r) {
+        EXPECT_TRUE(r.completed) << "level " << r.level;
+        EXPECT_EQ(r.last, r.level);
+        EXPECT_EQ(r.total, lastTotal + r.arrows) << "level " << r.level;
+        EXPECT_EQ(r.blocks, Level::blocksFor(r.level));
+        EXPECT_GT(r.seconds, 0);
+        lastTotal = r.total;
+        lastLevel = r.level;
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(lastLevel, 60);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The component side of physics: fields and commands that forward to the world's records.
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/loop/engine.h"
 #include "platform/physics/world_impl.h"
@@ -11,6 +13,13 @@ using namespace physics_detail;
 
 namespace {
 float effectiveMass(float m) { return m > 1e-4f ? m : 1e-4f; }
+
+// Non-finite values would poison the solver for every body they touch: refuse them.
+bool finite(const Vec3& v, const char* what) {
+    if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+    logLine(std::string("physics: ignored a non-finite ") + what);
+    return false;
+}
 
 PhysicsWorld* worldForRegistration() {
     PhysicsWorld* w = PhysicsWorld::current();
@@ -62,6 +71,7 @@ Vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::setVelocity(const Vec3& v) {
+    if (!finite(v, "velocity")) return;
     BodyRec* b = *rec_;
     if (kinematic_ || !b || !b->dynamicInBullet) {
         heldVelocity_ = v;
@@ -78,6 +88,7 @@ Vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::setAngularVelocity(const Vec3& w) {
+    if (!finite(w, "angular velocity")) return;
     BodyRec* b = *rec_;
     if (kinematic_ || !b || !b->dynamicInBullet) {
         heldAngularVelocity_ = w;
@@ -88,7 +99,7 @@ void Rigidbody::setAngularVelocity(const Vec3& w) {
 }
 
 void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
-    if (kinematic_) return;
+    if (kinematic_ || !finite(f, "force")) return;
     switch (mode) {
         case ForceMode::Force:
         case ForceMode::Acceleration: {
@@ -109,7 +120,7 @@ void Rigidbody::addForce(const Vec3& f, ForceMode mode) {
 }
 
 void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
-    if (kinematic_) return;
+    if (kinematic_ || !finite(t, "torque")) return;
     BodyRec* b = *rec_;
     switch (mode) {
         case ForceMode::Force:
@@ -141,6 +152,7 @@ void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
 }
 
 void Rigidbody::setCenterOfMass(const Vec3& local) {
+    if (!finite(local, "centre of mass")) return;
     comSet_ = true;
     com_ = local;
     if (BodyRec* b = *rec_) b->structureDirty = true;

@@ -67,6 +67,17 @@ bool sameShape(const ColliderShape& s, const ColliderRec& c) {
 
 constexpr int kNoCollide = 0;
 
+// A pose with NaN or infinity would wreck the broadphase: keep the last good one.
+bool finitePose(const btTransform& t, const GameObject& o) {
+    const btVector3& p = t.getOrigin();
+    const btQuaternion q = t.getRotation();
+    if (std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()) && std::isfinite(q.x()) &&
+        std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w()))
+        return true;
+    logLine("physics: ignored a non-finite pose of \"" + o.name + "\"");
+    return false;
+}
+
 }  // namespace
 
 WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
@@ -559,6 +570,7 @@ void WorldImpl::syncBodyIn(BodyRec* b) {
     b->seenPose = v;
     btRigidBody* rb = b->rb.get();
     const btTransform T = bodyPoseFromObject(b);
+    if (!finitePose(T, obj)) return;
     rb->setWorldTransform(T);
     if (b->dynamicInBullet) {
         // Moved by game code: a teleport that keeps the velocity.
@@ -639,6 +651,7 @@ void WorldImpl::syncOwnIn(ColliderRec* c) {
     c->seenPose = v;
     btRigidBody* o = c->own.get();
     const btTransform T = colliderPose(c);
+    if (!finitePose(T, c->comp->gameObject())) return;
     o->setWorldTransform(T);
     if (!c->ownKinematic) {
         o->setInterpolationWorldTransform(T);

@@ -1,0 +1,99 @@
+#include "scene/autoplay_run.h"
+
+#include <charconv>
+
+#include "core/autoplayer.h"
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/column.h"
+#include "core/level.h"
+#include "core/zellik.h"
+#include "gadgets/end_tube.h"
+#include "platform/physics/physics.h"
+#include "platform/services/prefs.h"
+#include "ui/end_level_gui.h"
+
+namespace zk {
+namespace {
+
+std::string num(float v) {
+    char buf[32];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, p) : "0";
+}
+
+int parseCount(const std::string& s) {
+    int n = 0;
+    const char* b = s.data();
+    if (!s.empty() && s[0] == '+') ++b;
+    std::from_chars(b, s.data() + s.size(), n);
+    return n;
+}
+
+// Runs frames until done() holds; false when maxFrames ran out first.
+template <class F>
+bool runUntil(Engine& engine, F done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        engine.frame();
+    }
+    return done();
+}
+
+}  // namespace
+
+Autoplayer& addAutoplayer(Engine& engine, const GameScene& gs) {
+    GameObject& g = engine.scene().create("Autoplayer");
+    auto& a = g.addComponent<Autoplayer>();
+    a.level = gs.level;
+    a.playButton = gs.playButton;
+    a.gotItButton = gs.gotItButton;
+    a.nextButton = gs.nextButton;
+    return a;
+}
+
+bool autoplayLevels(Engine& engine, const GameScene& gs, int first, int last,
+                    const std::function<void(const LevelRun&)>& onLevel, double maxSeconds) {
+    Level& lv = *gs.level;
+    Ball& ball = *gs.ball;
+    gs.zellik->playClicked(first);
+    for (int n = first; n <= last; ++n) {
+        // The tutorial (level 1) and the build come before the release.
+        runUntil(engine, [&] { return lv.number == n && !ball.body->isKinematic(); }, 60 * 60);
+        LevelRun r;
+        r.level = n;
+        r.blocks = gs.column->totalBlocks;
+        r.timeScale = lv.timeScale;
+        const double releasedAt = Time::timeExact();
+        while (Time::timeExact() - releasedAt < maxSeconds && !ball.body->isKinematic()) engine.frame();
+        r.completed = ball.body->isKinematic();
+        if (!r.completed) {
+            onLevel(r);
+            return false;
+        }
+        runUntil(engine, [&] { return gs.endLevelGUI->gameObject().activeInScene(); }, 60 * 30);
+        const float h = gs.endTube->ballPosition->position().y -
+                        gs.column->initialBlock->startPosition->position().y;
+        r.speed = lv.speed;
+        r.seconds = lv.speed > 0 ? h / lv.speed : 0.0f;
+        r.arrows = gs.endLevelGUI->obtainedArrows ? parseCount(gs.endLevelGUI->obtainedArrows->text) : 0;
+        r.total = PlayerPrefs::GetInt("total", 0);
+        r.last = PlayerPrefs::GetInt("last", 0);
+        onLevel(r);
+        if (n == last) break;
+        // The autoplayer presses the end screen's main button.
+        runUntil(engine, [&] { return lv.number != n; }, 60 * 30);
+    }
+    return true;
+}
+
+std::string toJsonLine(const LevelRun& r) {
+    std::string s = "{\"level\":" + std::to_string(r.level) + ",\"blocks\":" + std::to_string(r.blocks) +
+                    ",\"timeScale\":" + num(r.timeScale) + ",\"completed\":" + (r.completed ? "true" : "false");
+    if (r.completed)
+        s += ",\"seconds\":" + num(r.seconds) + ",\"speed\":" + num(r.speed) + ",\"arrows\":" +
+             std::to_string(r.arrows) + ",\"total\":" + std::to_string(r.total) + ",\"last\":" + std::to_string(r.last);
+    return s + "}";
+}
+
+}  // namespace zk
