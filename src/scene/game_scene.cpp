@@ -663,8 +663,8 @@ GameScene buildGameScene(Engine& engine) {
     gs.fcamera.reset(&follow);
     follow.ball.reset(&ball);
     follow.K = 0.1f;
-    GameObject& camObj = child(rig, "Camera", Vec3(0, 1.4f, 9.0f));
-    camObj.setLocalRotation(lookRotation(Vec3(0, -1.9f, -9.0f)));
+    GameObject& camObj = child(rig, "Camera", Vec3(0, 2.2f, 10.0f));
+    camObj.setLocalRotation(lookRotation(Vec3(0, -3.0f, -10.0f)));
     auto& cam = camObj.addComponent<Camera>();
     cam.fieldOfView = 60;
     cam.cullingMask = ~(1u << Layers::UI);
@@ -851,7 +851,7 @@ GameScene buildGameScene(Engine& engine) {
 
     // End-of-level screen
     GameObject& end = uiNode(ui, "EndLevel", Vec2(0), Vec2(1));
-    addImage(end, rgb(0.03f, 0.04f, 0.10f, 0.62f));
+    addImage(end, rgb(0.03f, 0.04f, 0.10f, 0.78f));
     auto& endGUI = end.addComponent<EndLevelGUI>();
     gs.endLevelGUI.reset(&endGUI);
     endGUI.level.reset(&level);

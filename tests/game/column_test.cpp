@@ -101,8 +101,9 @@ TEST_F(GameFixture, TurnsStayInTheirBoundsAndRespectPreventDouble) {
                 const int bound = b.maxrnd <= 1 ? b.maxrnd : (i == 0 ? 1 : b.maxrnd);
                 EXPECT_LE(std::abs(t[i]), bound) << "seed " << seed << " block " << i;
                 EXPECT_GE(std::abs(t[i]), b.minrnd);
-                if (level == 1 || i == 0 || (i > 0 && gs.column->blocks[i - 1]->preventDouble))
+                if (level == 1 || i == 0 || (i > 0 && gs.column->blocks[i - 1]->preventDouble)) {
                     EXPECT_LE(std::abs(t[i]), 1) << "seed " << seed << " level " << level << " block " << i;
+                }
             }
         }
     }

@@ -17,15 +17,21 @@
 //   5. events: touching pairs are diffed against the previous step and the callbacks run, as data
 //      collected first, on the components of both sides.
 //
-// Shapes: the solid colliders of a dynamic body form one compound with it. Every other collider
-// (static, of a kinematic body, or a trigger) is its own collision object following its own
-// transform, so switching block objects on and off never rebuilds anything large.
+// Shapes: the solid colliders of a dynamic body form its shape (a single collider centred on the
+// body is used as it is; several form a compound, which Bullet only sees touching something once
+// it overlaps, so it may sink up to one step of motion; swept collision needs the single form).
+// Every other collider (static, of a kinematic body, or a trigger) is its own collision object
+// following its own transform, so switching block objects on and off never rebuilds anything large.
+// A collider looks up its body again when any body joins or leaves the world or when its own
+// object is reparented (reparenting an ancestor is not noticed). Add the PhysicsWorld to the
+// engine before creating physics objects: components that found no world stay inert.
 //
 // Pairs that never meet: colliders of one body; two colliders without a dynamic body between them
 // unless one is a trigger; a trigger and anything when neither side has a Rigidbody; bodies joined
 // by a joint with enableCollision false; layers switched apart in the layer matrix (triggers too).
 //
-// Events: a pair touches when Bullet reports a contact point at distance <= 0. Enter is reported in
+// Events: a trigger pair touches when Bullet reports a contact point at distance <= 0, a solid pair
+// within 0.01 (so resting contact does not flicker). Enter is reported in
 // the first step a pair touches, stay in every following step, exit in the first step it no longer
 // does. A collider that leaves the world (its object deactivated or destroyed, the collider disabled)
 // reports nothing further: no exit is sent for the pairs it was in. Enabling a collider that

@@ -272,7 +272,8 @@ void WorldImpl::checkCollider(ColliderRec* c) {
     GameObject& obj = comp->gameObject();
     if (obj.poseVersion() != c->seenPose) {
         const Vec3 s = lossyScale(obj);
-        if (!nearlyEqual(s, c->scale)) {
+        const bool finiteScale = std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
+        if (finiteScale && !nearlyEqual(s, c->scale)) {
             c->scale = s;
             c->shapeDirty = true;
         }
@@ -468,7 +469,8 @@ void WorldImpl::rebuildBody(BodyRec* b) {
     }
     const Quat rot = obj.rotation();
     b->comOffset = glm::inverse(rot) * (obj.transformPoint(b->comLocal) - obj.position());
-    const btTransform T = bodyPoseFromObject(b);
+    btTransform T = bodyPoseFromObject(b);
+    if (!finitePose(T, obj)) T = btTransform::getIdentity();
 
     b->layer = obj.layer();
     int group = kNoCollide, mask = kNoCollide;
@@ -633,7 +635,8 @@ void WorldImpl::updateOwn(ColliderRec* c) {
     c->tag.dynamic = false;
     c->tag.layer = c->layer;
     c->ownKinematic = kinematic;
-    const btTransform T = colliderPose(c);
+    btTransform T = colliderPose(c);
+    if (!finitePose(T, c->comp->gameObject())) T = btTransform::getIdentity();
     o->setWorldTransform(T);
     o->setInterpolationWorldTransform(T);
     o->setLinearVelocity(btVector3(0, 0, 0));

@@ -1,7 +1,9 @@
 // Rigid bodies: gravity, launches, forces, kinematic holding, teleports and compound bodies.
 #include <cmath>
+#include <limits>
 
 #include "physics_fixture.h"
+#include "platform/services/log.h"
 
 namespace zk::test {
 namespace {
@@ -323,6 +325,33 @@ TEST_F(BodyTest, RaycastFindsTheClosestColliderOnTheMaskedLayers) {
     ASSERT_TRUE(world.raycast(Vec3(0, 0, 10), Vec3(0, 0, -1), 100, hit));
     EXPECT_EQ(hit.rigidbody, mover.getComponent<Rigidbody>());
     EXPECT_FALSE(world.raycast(Vec3(0), Vec3(0, 1, 0), 100, hit));
+}
+
+
+TEST_F(BodyTest, NonFiniteInputIsLoggedAndDropped) {
+    LogCapture log;
+    log.echo = false;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    GameObject& floor = object("floor", Vec3(0, -0.1f, 0));
+    boxShape(floor, Vec3(10, 0.2f, 10));
+    GameObject& g = object("ball", Vec3(0, 1, 0));
+    sphereShape(g, 0.2f);
+    Rigidbody& rb = body(g);
+    GameObject& other = object("other", Vec3(3, 1, 0));
+    sphereShape(other, 0.2f);
+    body(other);
+    step();
+    rb.setVelocity(Vec3(nan, 0, 0));
+    rb.addForce(Vec3(0, std::numeric_limits<float>::infinity(), 0));
+    floor.setPosition(Vec3(nan, 0, 0));
+    step(60);
+    EXPECT_TRUE(log.contains("non-finite velocity"));
+    EXPECT_TRUE(log.contains("non-finite force"));
+    EXPECT_TRUE(log.contains("non-finite pose of \"floor\""));
+    // Both balls still simulate normally, on the floor where it last was.
+    EXPECT_TRUE(std::isfinite(g.position().x));
+    EXPECT_NEAR(g.position().y, 0.2f, 0.02f);
+    EXPECT_NEAR(other.position().y, 0.2f, 0.02f);
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+// The real game scene, headless, as the player gets it:
+//   ColumnSetup    building a 22-block level (two of them blop blocks): time and heap allocations
+//   Level40Climb   an autoplayed climb of level 40 from the release to the end tube: CPU time of
+//                  one frame (logic and physics steps), simulated seconds per wall second, and
+//                  heap allocations per frame once the level runs
+// Heap allocations are counted by the global operator new below, which every allocation of this
+// binary goes through.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/autoplayer.h"
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/column.h"
+#include "core/level.h"
+#include "core/zellik.h"
+#include "platform/loop/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/services/prefs.h"
+#include "platform/services/random.h"
+#include "scene/autoplay_run.h"
+#include "scene/game_scene.h"
+
+// ---- counting allocator -----------------------------------------------------------------------
+
+namespace {
+std::atomic<unsigned long long> g_allocs{0};
+
+void* countedAlloc(std::size_t n, std::size_t align = 0) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (n == 0) n = 1;
+    void* p = nullptr;
+    if (align > alignof(std::max_align_t)) {
+        if (posix_memalign(&p, align, (n + align - 1) / align * align) != 0) p = nullptr;
+    } else {
+        p = std::malloc(n);
+    }
+    return p;
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (void* p = countedAlloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    if (void* p = countedAlloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return countedAlloc(n); }
+void* operator new(std::size_t n, std::align_val_t a) {
+    if (void* p = countedAlloc(n, static_cast<std::size_t>(a))) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    if (void* p = countedAlloc(n, static_cast<std::size_t>(a))) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return countedAlloc(n, static_cast<std::size_t>(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return countedAlloc(n, static_cast<std::size_t>(a));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using namespace zk;
+
+constexpr unsigned kSeed = 12345;
+constexpr int kLevel = 40;  // 22 blocks from level 12 on; blops every sixth block from the 12th
+// Frames after the release left out of the steady-state allocation figure: the first turns,
+// sounds and HUD texts warm their caches there.
+constexpr int kWarmFrames = 120;
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+double wallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The game as `zellik --headless` runs it, on an in-memory progress store.
+struct Game {
+    std::unique_ptr<Engine> engine;
+    GameScene gs;
+    Autoplayer* autoplayer = nullptr;
+
+    explicit Game(bool withAutoplayer) {
+        Prefs::setInstance(Prefs::inMemory());
+        Random::global().initState(kSeed);
+        engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
+        engine->input().setScreenSize(1080, 1920);
+        installSubsystems(*engine, true);
+        gs = buildGameScene(*engine);
+        if (withAutoplayer) autoplayer = &addAutoplayer(*engine, gs);
+        engine->frame();
+    }
+    ~Game() {
+        engine.reset();
+        Prefs::setInstance(nullptr);
+    }
+    bool released() const { return !gs.ball->body->isKinematic(); }
+    // Starts level n from the level selector and runs until the ball is released.
+    bool playUntilRelease(int n) {
+        gs.zellik->playClicked(n);
+        for (int i = 0; i < 60 * 60; ++i) {
+            if (gs.level->number == n && released()) return true;
+            engine->frame();
+        }
+        return false;
+    }
+};
+
+void BM_ColumnSetup(benchmark::State& state) {
+    Game g(false);
+    g.gs.level->gotItPlay(kLevel);
+    for (int i = 0; i < 5 && g.gs.column->blocks.empty(); ++i) g.engine->frame();
+    Column& col = *g.gs.column;
+    if (col.blocks.empty() || col.totalBlocks != 22) {
+        state.SkipWithError("level did not build");
+        return;
+    }
+    Scene& scene = g.engine->scene();
+    unsigned long long allocs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Random::global().initState(kSeed);
+        col.stopAllSequences();
+        scene.flushDestroyed();  // the previous build's blocks
+        const unsigned long long before = g_allocs.load(std::memory_order_relaxed);
+        state.ResumeTiming();
+        col.setup();
+        state.PauseTiming();
+        allocs += g_allocs.load(std::memory_order_relaxed) - before;
+        state.ResumeTiming();
+    }
+    state.counters["blocks"] = double(col.blocks.size());
+    state.counters["allocs"] = benchmark::Counter(double(allocs), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ColumnSetup)->Unit(benchmark::kMicrosecond);
+
+// One iteration is one whole climb; the scene is rebuilt (untimed) for each so every climb is
+// the same seeded level 40.
+void BM_Level40Climb(benchmark::State& state) {
+    double wall = 0, cpu = 0;
+    long frames = 0, steadyFrames = 0, steadyAllocs = 0, allocFrames = 0, maxAllocs = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        Game g(true);
+        if (!g.playUntilRelease(kLevel)) {
+            state.SkipWithError("level 40 did not start");
+            return;
+        }
+        long n = 0;
+        const double w0 = wallSeconds(), c0 = threadCpuSeconds();
+        while (!g.gs.ball->body->isKinematic() && n < 60L * 600) {
+            const unsigned long long a0 = g_allocs.load(std::memory_order_relaxed);
+            g.engine->frame();
+            const long a = long(g_allocs.load(std::memory_order_relaxed) - a0);
+            if (++n > kWarmFrames) {
+                ++steadyFrames;
+                steadyAllocs += a;
+                allocFrames += a > 0;
+                maxAllocs = std::max(maxAllocs, a);
+            }
+        }
+        const double w = wallSeconds() - w0;
+        cpu += threadCpuSeconds() - c0;
+        wall += w;
+        frames += n;
+        failed += !g.gs.ball->body->isKinematic();
+        state.SetIterationTime(w);
+    }
+    const double simSeconds = double(frames) / 60.0;
+    state.counters["frames"] = double(frames) / double(state.iterations());
+    state.counters["cpuPerFrame_us"] = frames ? 1e6 * cpu / double(frames) : 0;
+    state.counters["simPerWall"] = wall > 0 ? simSeconds / wall : 0;
+    state.counters["allocsPerFrame"] = steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0;
+    state.counters["framesWithAllocs"] = double(allocFrames) / double(state.iterations());
+    state.counters["maxAllocsInFrame"] = double(maxAllocs);
+    state.counters["notCompleted"] = failed;
+}
+BENCHMARK(BM_Level40Climb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
