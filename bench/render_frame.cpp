@@ -1,14 +1,25 @@
 // Frame cost of the GL renderer on this machine (Mesa llvmpipe when there is no GPU):
 //   DemoScene1080p / ClearOnly1080p  -> what drawing the scene costs over an empty frame
 //   SixteenStandViews                -> 16 cameras filming into 256x256 pictures (the shop)
+//   GameLevel1080p / ClearOnly1080p  -> the game's own scene three seconds into level 40 (column,
+//                                       ball, sky, HUD), held still at time scale 0
 // Each reports draw calls per frame as a counter. Compare the ratios, not the absolute times.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "core/ball.h"
+#include "core/level.h"
+#include "core/zellik.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
 #include "platform/render/demo_scene.h"
 #include "platform/render/render.h"
 #include "platform/scene/layers.h"
+#include "platform/services/prefs.h"
+#include "platform/services/random.h"
+#include "scene/autoplay_run.h"
+#include "scene/game_scene.h"
 
 namespace {
 
@@ -24,6 +35,7 @@ void runFrames(benchmark::State& state, Engine& engine, GLRenderer& r) {
     }
     engine.runFrames(3);  // uploads and first-use costs out of the measurement
     Image2D sink;
+    r.readPixels(nullptr, sink);  // so is the first read-back
     for (auto _ : state) {
         engine.frame();
         // Reading one pixel row back waits for the GPU (or llvmpipe) to finish the frame.
@@ -82,6 +94,36 @@ void SixteenStandViews(benchmark::State& state) {
     runFrames(state, engine, r);
 }
 BENCHMARK(SixteenStandViews)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The game as it is played, on the GL renderer instead of the null one; the autoplayer climbs
+// for three seconds, then time stops so every measured frame draws the same picture.
+void GameLevel1080p(benchmark::State& state) {
+    useOffscreenVideo();
+    Prefs::setInstance(Prefs::inMemory());
+    Random::global().initState(12345);
+    {
+        Engine engine({true, 1.0 / 60.0});
+        // installSubsystems(engine, true) with the GL renderer in place of the null one.
+        PhysicsWorld& physics = engine.addSubsystem<PhysicsWorld>();
+        physics.setGravity(Vec3(0, -9.81f, 0));
+        for (int l = 0; l < kLayerCount; ++l) {
+            physics.setLayerCollision(Layers::Ghost, l, false);
+            physics.setLayerCollision(Layers::UI, l, false);
+        }
+        engine.addSubsystem<AudioSystem>(AudioSystem::Backend::Null);
+        auto& r = engine.addSubsystem<GLRenderer>(1080, 1920);
+        GameScene gs = buildGameScene(engine);
+        addAutoplayer(engine, gs);
+        engine.frame();
+        gs.zellik->playClicked(40);
+        for (int i = 0; i < 60 * 60 && (gs.level->number != 40 || gs.ball->body->isKinematic()); ++i) engine.frame();
+        engine.runFrames(180);
+        Time::setTimeScale(0);
+        runFrames(state, engine, r);
+    }
+    Prefs::setInstance(nullptr);
+}
+BENCHMARK(GameLevel1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

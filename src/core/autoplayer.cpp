@@ -37,7 +37,7 @@ Sign* Autoplayer::target() const {
         Block* b = ref.get();
         if (!b || !b->gameObject().activeInScene()) continue;
         signs_.clear();
-        for (Sign* s : b->gameObject().getComponentsInChildren<Sign>(false)) signs_.push_back(s);
+        b->gameObject().getComponentsInChildren<Sign>(signs_, false);
         for (Sign* s : signs_) {
             if (!s->armed() || !isMainUpSign(*s)) continue;
             const float ys = s->gameObject().position().y;
@@ -70,7 +70,9 @@ bool Autoplayer::waitingForBoost() const {
     for (auto& ref : col.blocks) {
         Block* b = ref.get();
         if (!b || !b->gameObject().activeInScene()) continue;
-        for (Sign* s : b->gameObject().getComponentsInChildren<Sign>(false)) {
+        signs_.clear();
+        b->gameObject().getComponentsInChildren<Sign>(signs_, false);
+        for (Sign* s : signs_) {
             if (s->armed() || !isMainUpSign(*s)) continue;
             const float ys = s->gameObject().position().y;
             if (yb < ys - 0.3f && yb > ys - tuning::kSignReach - 0.4f && col.ball->body &&

@@ -38,7 +38,8 @@ Picture load(const std::string& path) {
 }
 
 std::string run(const std::string& args) {
-    const std::string cmd = std::string(ZK_BINARY_DIR) + "/zellik " + args + " 2>/dev/null";
+    // Mesa keeps allocations until exit: a sanitizer build's leak check would fail the game.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(ZK_BINARY_DIR) + "/zellik " + args + " 2>/dev/null";
     std::string out;
     if (FILE* f = popen(cmd.c_str(), "r")) {
         char buf[4096];

@@ -116,6 +116,11 @@ public:
         collect<T>(out, includeInactive);
         return out;
     }
+    // The same, appended to a vector the caller keeps, so a per-frame search allocates nothing.
+    template <class T>
+    void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        collect<T>(out, includeInactive);
+    }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
 private:

@@ -150,20 +150,32 @@ struct Text::Cache {
     int lineHeight = 0;
     Vec2 sizePx{0};
     std::shared_ptr<Image2D> image;  // null without a font
+    bool stale = false;              // image shows an older layout; redrawn before use
 };
 
 namespace {
 
 // Rasterises the lines white into one picture (rows bottom to top), each line aligned.
 std::shared_ptr<Image2D> rasterise(const std::vector<std::string>& lines, int px, bool bold,
-                                   Text::Align align, int lineHeight, int width) {
+                                   Text::Align align, int lineHeight, int width,
+                                   std::shared_ptr<Image2D> reuse) {
     TTF_Font* font = fonts().get(std::min(std::max(1, px), 1024), bold);
     if (!font || width <= 0 || lines.empty()) return nullptr;
-    auto img = std::make_shared<Image2D>();
+    // A picture nobody else holds (last frame's quads are gone) is redrawn in place under a new
+    // version: a clock changing every frame then costs no allocation.
+    std::shared_ptr<Image2D> img;
+    if (reuse && reuse.use_count() == 1) {
+        img = std::move(reuse);
+        ++img->version;
+    } else {
+        img = std::make_shared<Image2D>();
+    }
     img->width = width;
     img->height = lineHeight * static_cast<int>(lines.size());
     if (img->height <= 0) return nullptr;
-    img->rgba.assign(static_cast<size_t>(img->width) * img->height * 4, 0);
+    const size_t bytes = static_cast<size_t>(img->width) * img->height * 4;
+    if (bytes > img->rgba.capacity()) img->rgba.reserve(bytes + bytes / 4);  // room for a wider text
+    img->rgba.assign(bytes, 0);
     const SDL_Color white{255, 255, 255, 255};
     for (size_t li = 0; li < lines.size(); ++li) {
         if (lines[li].empty()) continue;
@@ -214,15 +226,28 @@ const Text::Cache& layoutFor(const Text& t, std::shared_ptr<Text::Cache>& cache,
         c.bold = t.bold;
         c.align = t.align;
         ui::TextMeasure m(px, t.bold);
-        c.lines = ui::wrapText(t.text, m, wrapWidth);
+        // One word on one line that fits (a counter, a clock) wraps to itself: kept in place.
+        const bool oneWord = t.text.find_first_of(" \n") == std::string::npos;
+        if (oneWord && (wrapWidth <= 0 || m.width(t.text) <= wrapWidth)) {
+            c.lines.resize(1);
+            c.lines[0] = t.text;
+        } else {
+            c.lines = ui::wrapText(t.text, m, wrapWidth);
+        }
         c.lineHeight = std::max(1, m.lineHeight());
         int w = 0;
         for (const auto& l : c.lines) w = std::max(w, m.width(l));
         c.sizePx = Vec2(static_cast<float>(w), static_cast<float>(c.lineHeight * c.lines.size()));
-        c.image.reset();
+        c.stale = c.image != nullptr;
     }
-    if (wantImage && !c.image && !t.text.empty())
-        c.image = rasterise(c.lines, px, t.bold, t.align, c.lineHeight, static_cast<int>(c.sizePx.x));
+    if (wantImage && (!c.image || c.stale) && !t.text.empty()) {
+        c.image = rasterise(c.lines, px, t.bold, t.align, c.lineHeight, static_cast<int>(c.sizePx.x),
+                            std::move(c.image));
+        c.stale = false;
+    } else if (c.stale && t.text.empty()) {
+        c.image.reset();
+        c.stale = false;
+    }
     return c;
 }
 
