@@ -38,12 +38,6 @@ std::string num(float v) {
     return ec == std::errc() ? std::string(buf, p) : "0";
 }
 
-float wrap180(float d) {
-    while (d > 180) d -= 360;
-    while (d <= -180) d += 360;
-    return d;
-}
-
 std::string materialsJson(const std::vector<Ref<MeshRenderer>>& octagons, const Zone* zone) {
     std::string s = "[";
     for (size_t i = 0; i < octagons.size(); ++i) {
@@ -90,7 +84,7 @@ int dumpColumn(const Options& o) {
             if (!blop && col.blockPrefabs[t] && col.blockPrefabs[t]->name == b->gameObject().name) tpl = static_cast<int>(t);
         const float anchorHeading = anchor ? headingDegrees(anchor->rotation()) : 0.0f;
         const int turn = static_cast<int>(
-            std::lround(wrap180(headingDegrees(b->gameObject().rotation()) - anchorHeading) / 45.0f));
+            std::lround(wrapDegrees(headingDegrees(b->gameObject().rotation()) - anchorHeading) / 45.0f));
         std::string rewards = "null";
         if (b->rewards) rewards = b->rewards->activeSelf() ? "true" : "false";
         if (i) out += ",";

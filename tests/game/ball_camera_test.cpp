@@ -7,12 +7,6 @@
 namespace zk::test {
 namespace {
 
-float wrap(float d) {
-    while (d > 180) d -= 360;
-    while (d <= -180) d += 360;
-    return d;
-}
-
 TEST_F(GameFixture, BallSquashesAndStretchesWithItsVerticalSpeed) {
     struct Case { float vy; float height; };
     const Case cases[] = {{10, 1.25f}, {4, 1.25f}, {0, 0.89f}, {-1, 0.8f}, {-5, 0.8f}};
@@ -81,7 +75,7 @@ TEST_F(GameFixture, NutConvergesAfterOneTapAndAfterTwoQuickTaps) {
             engine->frame();
         }
         frames(60);
-        EXPECT_NEAR(wrap(headingDegrees(gs.nut->gameObject().rotation()) - start), 45.0f * taps, 0.5f)
+        EXPECT_NEAR(wrapDegrees(headingDegrees(gs.nut->gameObject().rotation()) - start), 45.0f * taps, 0.5f)
             << taps << " taps";
         // The hub never tilts and stays on the axis.
         EXPECT_NEAR(gs.nut->gameObject().up().y, 1.0f, 1e-4);

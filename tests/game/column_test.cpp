@@ -10,12 +10,6 @@
 namespace zk::test {
 namespace {
 
-float wrap(float d) {
-    while (d > 180) d -= 360;
-    while (d <= -180) d += 360;
-    return d;
-}
-
 // Builds the column of level n directly, as CoPlay does.
 void build(GameScene& gs, int level, int blocks) {
     gs.level->number = level;
@@ -29,7 +23,7 @@ std::vector<int> turns(const Column& col) {
     const GameObject* anchor = col.initialBlock->connector.get();
     for (auto& b : col.blocks) {
         out.push_back(static_cast<int>(std::lround(
-            wrap(headingDegrees(b->gameObject().rotation()) - headingDegrees(anchor->rotation())) / 45.0f)));
+            wrapDegrees(headingDegrees(b->gameObject().rotation()) - headingDegrees(anchor->rotation())) / 45.0f)));
         anchor = b->connector.get();
     }
     return out;

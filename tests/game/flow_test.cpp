@@ -6,12 +6,6 @@
 namespace zk::test {
 namespace {
 
-float wrap(float d) {
-    while (d > 180) d -= 360;
-    while (d <= -180) d += 360;
-    return d;
-}
-
 TEST_F(GameFixture, DifficultyFollowsTheLevelSteps) {
     struct Case { int level; int blocks; float scale; };
     const Case cases[] = {{0, 5, 1.0f},     {1, 5, 1.0f},     {2, 8, 1.0075f},  {4, 14, 1.0225f},
@@ -58,7 +52,7 @@ TEST_F(GameFixture, TapRules) {
         const float before = referenceHeading();
         input().tap(c.x, c.y);
         engine->frame();
-        EXPECT_NEAR(wrap(referenceHeading() - before), c.turn, 0.01f) << c.what;
+        EXPECT_NEAR(wrapDegrees(referenceHeading() - before), c.turn, 0.01f) << c.what;
         if (c.settingsOpen) gs.settings->okClicked();
         frames(2);
     }
@@ -71,7 +65,7 @@ TEST_F(GameFixture, QAndWInOneFrameTurnOnceToTheLeft) {
     input().feedKeyDown(Key::Q);
     input().feedKeyDown(Key::W);
     engine->frame();
-    EXPECT_NEAR(wrap(referenceHeading() - before), -45, 0.01f);
+    EXPECT_NEAR(wrapDegrees(referenceHeading() - before), -45, 0.01f);
 }
 
 TEST_F(GameFixture, TurnWhileTheBallIsHeldDoesNothingAndIsSilent) {
@@ -80,7 +74,7 @@ TEST_F(GameFixture, TurnWhileTheBallIsHeldDoesNothingAndIsSilent) {
     const float before = referenceHeading();
     input().tap(900, 500);
     engine->frame();
-    EXPECT_NEAR(wrap(referenceHeading() - before), 0, 0.01f);
+    EXPECT_NEAR(wrapDegrees(referenceHeading() - before), 0, 0.01f);
     for (auto& w : gs.column->whipSounds) EXPECT_FALSE(w->isPlaying());
 }
 

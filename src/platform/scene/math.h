@@ -1,6 +1,8 @@
 #pragma once
 // Vector types and the few rotation helpers the game needs. y is up; angles given in degrees.
 #define GLM_FORCE_XYZW_ONLY
+#include <cmath>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -36,6 +38,12 @@ inline Quat angleAxisDegrees(float degrees, Vec3 axis) {
 inline float headingDegrees(const Quat& q) {
     Vec3 f = q * kForward;
     return glm::degrees(std::atan2(f.x, f.z));
+}
+
+// An angle in degrees brought into (-180, 180].
+inline float wrapDegrees(float d) {
+    d = std::remainder(d, 360.0f);
+    return d <= -180.0f ? d + 360.0f : d;
 }
 
 }  // namespace zk
