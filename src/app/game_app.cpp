@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/autoplayer.h"
@@ -16,7 +15,6 @@
 #include "core/zellik.h"
 #include "gadgets/blop.h"
 #include "gadgets/end_tube.h"
-#include "gadgets/sign.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
