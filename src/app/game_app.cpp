@@ -162,7 +162,11 @@ int runWindow(const Options& o) {
     engine.input().setScreenSize(window.width(), window.height());
     installSubsystems(engine, false, &window);
     GameScene gs = buildGameScene(engine);
-    if (o.autoplay) addAutoplayer(engine, gs);
+    if (o.autoplay) {
+        addAutoplayer(engine, gs);
+        // With a level range the demo starts where it says, as the level selector would.
+        if (o.levels) gs.zellik->playClicked(o.levels->first);
+    }
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     int frames = 0;
