@@ -47,7 +47,8 @@ Options:
   --level N              the level for --dump-column (default 1)
   --seed S               seed the game's random generator with S right before the build
   --autoplay             let the autoplayer play (in the window, or with --headless)
-  --levels A-B           with --autoplay: play levels A to B, printing one JSON line per level
+  --levels A-B           with --autoplay --headless: play levels A to B, printing one JSON line
+                         per level; in the window the demo starts at level A
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960)
 
