@@ -28,21 +28,44 @@ bool isMainUpSign(const Sign& s) {
 
 }  // namespace
 
+const std::vector<Autoplayer::BlockSigns>& Autoplayer::blockSigns() const {
+    const auto& blocks = level->column->blocks;
+    bool same = blockSigns_.size() == blocks.size();
+    for (size_t i = 0; same && i < blocks.size(); ++i) same = blockSigns_[i].block == blocks[i];
+    if (same) return blockSigns_;
+    blockSigns_.resize(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        BlockSigns& bs = blockSigns_[i];
+        bs.block = blocks[i];
+        bs.signs.clear();
+        if (!bs.block) continue;
+        scratch_.clear();
+        bs.block->gameObject().getComponentsInChildren<Sign>(scratch_, true);
+        for (Sign* s : scratch_) bs.signs.emplace_back(s);
+    }
+    return blockSigns_;
+}
+
 Sign* Autoplayer::target() const {
     if (!level || !level->column || !level->column->ball) return nullptr;
-    const float yb = level->column->ball->gameObject().position().y;
+    const Ball& ball = *level->column->ball;
+    const float yb = ball.gameObject().position().y;
+    const bool rising = ball.body && ball.body->velocity().y > 0.5f;
     Sign* best = nullptr;
     float bestY = 1e9f;
-    for (auto& ref : level->column->blocks) {
-        Block* b = ref.get();
+    for (const BlockSigns& bs : blockSigns()) {
+        Block* b = bs.block.get();
         if (!b || !b->gameObject().activeInScene()) continue;
-        signs_.clear();
-        b->gameObject().getComponentsInChildren<Sign>(signs_, false);
-        for (Sign* s : signs_) {
+        for (const Ref<Sign>& ref : bs.signs) {
+            Sign* s = ref.get();
+            if (!s || !s->gameObject().activeInScene()) continue;
             if (!s->armed() || !isMainUpSign(*s)) continue;
             const float ys = s->gameObject().position().y;
             // Its trigger is still ahead of the ball (or holds it).
             if (ys < yb - tuning::kSignReach + 0.1f) continue;
+            // A rising ball inside a sign's trigger has met it already (a ball shot up by a jelly
+            // pad is thrown on without spending the sign): look past it.
+            if (rising && yb > ys - tuning::kSignReach - tuning::kBallRadius) continue;
             if (ys < bestY) {
                 bestY = ys;
                 best = s;
@@ -67,13 +90,15 @@ bool Autoplayer::waitingForBoost() const {
     // obstacles: turn only once it has climbed past the sign.
     Column& col = *level->column;
     const float yb = col.ball->gameObject().position().y;
-    for (auto& ref : col.blocks) {
-        Block* b = ref.get();
+    const bool invisible = col.ball->gameObject().layer() == col.ball->invisibleLayerNumber();
+    for (const BlockSigns& bs : blockSigns()) {
+        Block* b = bs.block.get();
         if (!b || !b->gameObject().activeInScene()) continue;
-        signs_.clear();
-        b->gameObject().getComponentsInChildren<Sign>(signs_, false);
-        for (Sign* s : signs_) {
-            if (s->armed() || !isMainUpSign(*s)) continue;
+        for (const Ref<Sign>& ref : bs.signs) {
+            Sign* s = ref.get();
+            if (!s || !s->gameObject().activeInScene()) continue;
+            // A sign the ball has met: spent, or left armed because the ball flew invisible.
+            if (!isMainUpSign(*s) || (s->armed() && !invisible)) continue;
             const float ys = s->gameObject().position().y;
             if (yb < ys - 0.3f && yb > ys - tuning::kSignReach - 0.4f && col.ball->body &&
                 col.ball->body->velocity().y > 0)

@@ -34,7 +34,15 @@ private:
     int taps_ = 0;
     unsigned long long lastTapFrame_ = 0;
     float endShownAt_ = -1;
-    mutable std::vector<Sign*> signs_;
+    // The signs of each block of the column, gathered once per build (inactive ones included;
+    // activity is checked as they are read), so looking for the next sign costs no search.
+    struct BlockSigns {
+        Ref<Block> block;
+        std::vector<Ref<Sign>> signs;
+    };
+    const std::vector<BlockSigns>& blockSigns() const;
+    mutable std::vector<BlockSigns> blockSigns_;
+    mutable std::vector<Sign*> scratch_;
 };
 
 }  // namespace zk
