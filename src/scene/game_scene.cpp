@@ -25,6 +25,7 @@
 #include "scene/sounds.h"
 #include "ui/end_level_gui.h"
 #include "ui/level_gui.h"
+#include "ui/menu_label.h"
 #include "ui/settings.h"
 
 namespace zk {
@@ -863,6 +864,9 @@ GameScene buildGameScene(Engine& engine) {
                                   rgb(1.0f, 0.45f, 0.35f), 100);
         onClick(play, [m] { if (m) m->startClicked(); });
         gs.playButton.reset(&play);
+        GameObject& next = uiBox(mainMenu, "NextLevel", Vec2(0.5f, 0.505f), Vec2(600, 80));
+        addText(next, "LEVEL 1", 52, rgb(1, 1, 1, 0.85f));
+        next.addComponent<MenuLevelLabel>();
         Button& daily = makeButton(mainMenu, "DailyButton", Vec2(0.5f, 0.29f), Vec2(480, 150), "DAILY",
                                    rgb(0.25f, 0.55f, 0.95f), 70);
         onClick(daily, [m] { if (m) m->dailyClicked(); });

@@ -5,6 +5,7 @@
 #include "scene/autoplay_run.h"
 #include "game_fixture.h"
 #include "gadgets/arrow_reward.h"
+#include "ui/menu_label.h"
 
 namespace zk::test {
 namespace {
@@ -158,8 +159,13 @@ TEST_F(GameFixture, LevelOneFromTheMenuBanksItsArrowsOnce) {
     EXPECT_EQ(PlayerPrefs::GetInt("total"), banked);
     EXPECT_GT(ap.taps(), 0);
     // Arrows landing later only change the hidden counter, never the stored total.
+    ap.driveMenus = false;
     frames(60 * 4);
     EXPECT_EQ(PlayerPrefs::GetInt("total"), banked);
+    // Back in the menu, the play button offers the next level.
+    gs.endLevelGUI->goToMenu();
+    EXPECT_TRUE(gs.menu->gameObject().activeSelf());
+    EXPECT_EQ(engine->scene().findObjectOfType<MenuLevelLabel>()->text->text, "LEVEL 2");
 }
 
 }  // namespace
