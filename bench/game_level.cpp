@@ -70,6 +70,9 @@ void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noe
 void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
     return countedAlloc(n, static_cast<std::size_t>(a));
 }
+// Every allocation above comes from malloc or posix_memalign, so free matches all of them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -80,6 +83,7 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -87,8 +91,7 @@ using namespace zk;
 
 constexpr unsigned kSeed = 12345;
 constexpr int kLevel = 40;  // 22 blocks from level 12 on; blops every sixth block from the 12th
-// Frames after the release left out of the steady-state allocation figure: the first turns,
-// sounds and HUD texts warm their caches there.
+// Frames after the release left out of the steady-state allocation figure.
 constexpr int kWarmFrames = 120;
 
 double threadCpuSeconds() {
@@ -163,18 +166,25 @@ void BM_ColumnSetup(benchmark::State& state) {
 BENCHMARK(BM_ColumnSetup)->Unit(benchmark::kMicrosecond);
 
 // One iteration is one whole climb; the scene is rebuilt (untimed) for each so every climb is
-// the same seeded level 40.
+// the same seeded level 40. Level 39 is played first in the same session, as a player gets
+// there: pools and caches are warm when level 40 starts.
 void BM_Level40Climb(benchmark::State& state) {
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, scaled = 0;
     long frames = 0, steadyFrames = 0, steadyAllocs = 0, allocFrames = 0, maxAllocs = 0;
     int failed = 0;
     for (auto _ : state) {
         Game g(true);
-        if (!g.playUntilRelease(kLevel)) {
+        bool started = g.playUntilRelease(kLevel - 1);
+        for (int i = 0; started && i < 60 * 600; ++i) {
+            if (g.gs.level->number == kLevel && g.released()) break;
+            g.engine->frame();
+        }
+        if (!started || g.gs.level->number != kLevel || !g.released()) {
             state.SkipWithError("level 40 did not start");
             return;
         }
         long n = 0;
+        const double t0 = Time::timeExact();
         const double w0 = wallSeconds(), c0 = threadCpuSeconds();
         while (!g.gs.ball->body->isKinematic() && n < 60L * 600) {
             const unsigned long long a0 = g_allocs.load(std::memory_order_relaxed);
@@ -189,6 +199,7 @@ void BM_Level40Climb(benchmark::State& state) {
         }
         const double w = wallSeconds() - w0;
         cpu += threadCpuSeconds() - c0;
+        scaled += Time::timeExact() - t0;
         wall += w;
         frames += n;
         failed += !g.gs.ball->body->isKinematic();
@@ -198,6 +209,8 @@ void BM_Level40Climb(benchmark::State& state) {
     state.counters["frames"] = double(frames) / double(state.iterations());
     state.counters["cpuPerFrame_us"] = frames ? 1e6 * cpu / double(frames) : 0;
     state.counters["simPerWall"] = wall > 0 ? simSeconds / wall : 0;
+    // The level runs at a time scale above 1: game seconds go faster than frames' real time.
+    state.counters["scaledPerWall"] = wall > 0 ? scaled / wall : 0;
     state.counters["allocsPerFrame"] = steadyFrames ? double(steadyAllocs) / double(steadyFrames) : 0;
     state.counters["framesWithAllocs"] = double(allocFrames) / double(state.iterations());
     state.counters["maxAllocsInFrame"] = double(maxAllocs);

@@ -18,7 +18,12 @@ void EndLevelGUI::show(const std::string& lvl, const std::string& /*time*/, cons
         std::from_chars(t.data(), t.data() + t.size(), won);
     }
     PlayerPrefs::SetInt("total", PlayerPrefs::GetInt("total", 0) + won);
-    if (obtainedArrows) obtainedArrows->setText("+" + std::to_string(won));
+    if (obtainedArrows) {
+        // Appending (not "+" + s) keeps g++ 12's -Wrestrict false positive quiet.
+        std::string text = "+";
+        text += std::to_string(won);
+        obtainedArrows->setText(std::move(text));
+    }
     updateTotal();
 }
 

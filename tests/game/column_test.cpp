@@ -31,7 +31,10 @@ std::vector<int> turns(const Column& col) {
 
 TEST_F(GameFixture, TemplatesUnlockOneMoreEverySecondLevel) {
     struct Case { int level; int highest; };
-    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{5, 2}, Case{13, 6}, Case{40, 6}}) {
+    const int all = static_cast<int>(gs.column->blockPrefabs.size()) - 1;
+    ASSERT_GE(all, 7);
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{5, 2}, Case{13, 6}, Case{14, 7},
+                         Case{40, all}}) {
         gs.level->number = c.level;
         EXPECT_EQ(gs.column->unlockedTemplates(), c.highest) << "level " << c.level;
     }

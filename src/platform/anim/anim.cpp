@@ -219,13 +219,24 @@ void Animator::update() {
 }
 
 namespace {
-std::vector<Tintable*> tintTargets(const GameObject& o) {
-    std::vector<Tintable*> out;
+// Calls f on each colour target of `o`; no list is built, since tweens run every frame.
+template <class F>
+void forEachTintTarget(const GameObject& o, F&& f) {
     // A group fades everything below it: when present it is the only target.
-    if (auto* g = o.getComponent<CanvasGroup>()) return {g};
+    if (auto* g = o.getComponent<CanvasGroup>()) {
+        f(static_cast<Tintable*>(g));
+        return;
+    }
     for (const auto& c : o.components())
-        if (auto* t = dynamic_cast<Tintable*>(c.get())) out.push_back(t);
-    return out;
+        if (auto* t = dynamic_cast<Tintable*>(c.get())) f(t);
+}
+
+Tintable* firstTintTarget(const GameObject& o) {
+    Tintable* first = nullptr;
+    forEachTintTarget(o, [&](Tintable* t) {
+        if (!first) first = t;
+    });
+    return first;
 }
 
 Vec3 eulerOf(const Quat& q) {
@@ -244,14 +255,14 @@ void Animator::apply(const Tween& tw, GameObject& target, Vec4 v) {
         case Tween::Property::LocalScale: target.setLocalScale(Vec3(v)); break;
         case Tween::Property::LocalEuler: target.setLocalRotation(eulerDegrees(Vec3(v))); break;
         case Tween::Property::Color:
-            for (Tintable* t : tintTargets(target)) t->setTint(v);
+            forEachTintTarget(target, [&](Tintable* t) { t->setTint(v); });
             break;
         case Tween::Property::Alpha:
-            for (Tintable* t : tintTargets(target)) {
+            forEachTintTarget(target, [&](Tintable* t) {
                 Vec4 c = t->tint();
                 c.w = v.x;
                 t->setTint(c);
-            }
+            });
             break;
         case Tween::Property::Active: target.setActive(v.x > 0.5f); break;
     }
@@ -264,9 +275,9 @@ Vec4 Animator::read(const Tween& tw, const GameObject& target) {
         case Tween::Property::LocalEuler: return Vec4(eulerOf(target.localRotation()), 0);
         case Tween::Property::Color:
         case Tween::Property::Alpha: {
-            auto ts = tintTargets(target);
-            if (ts.empty()) return tw.from;
-            const Vec4 c = ts.front()->tint();
+            const Tintable* first = firstTintTarget(target);
+            if (!first) return tw.from;
+            const Vec4 c = first->tint();
             return tw.property == Tween::Property::Color ? c : Vec4(c.w);
         }
         case Tween::Property::Active: return Vec4(target.activeSelf() ? 1.0f : 0.0f);

@@ -128,7 +128,8 @@ void WorldImpl::sweepTriggers(std::vector<PairHit>& out) {
 }
 
 void WorldImpl::buildEvents() {
-    std::vector<PairHit> cur;
+    std::vector<PairHit>& cur = pairScratch;
+    cur.clear();
     cur.reserve(touching.size() + 8);
     collectPairs(cur);
     events.clear();
@@ -151,7 +152,7 @@ void WorldImpl::buildEvents() {
         const bool had = i < touching.size() && touching[i].key == h.key;
         events.push_back({had ? Event::Type::Stay : Event::Type::Enter, h});
     }
-    touching = std::move(cur);
+    touching.swap(cur);
 }
 
 Vec3 WorldImpl::velocityOf(const ColliderRec* c) const {
@@ -163,6 +164,7 @@ Vec3 WorldImpl::velocityOf(const ColliderRec* c) const {
 
 void WorldImpl::dispatchEvents() {
     std::vector<Event> evs = std::move(events);
+    events = std::move(eventScratch);
     events.clear();
     struct Side {
         uint32_t id;
@@ -223,6 +225,8 @@ void WorldImpl::dispatchEvents() {
             }
         }
     }
+    evs.clear();
+    eventScratch = std::move(evs);
 }
 
 }  // namespace zk::physics_detail

@@ -161,6 +161,9 @@ struct WorldImpl : btOverlapFilterCallback {
 
     std::vector<PairHit> touching;   // sorted by key: the pairs touching after the last step
     std::vector<Event> events;
+    // Storage handed back and forth with touching and events, so a step allocates nothing.
+    std::vector<PairHit> pairScratch;
+    std::vector<Event> eventScratch;
 
     // ---- btOverlapFilterCallback ----
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;

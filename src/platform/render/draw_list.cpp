@@ -8,6 +8,12 @@ namespace zk {
 
 std::vector<Camera*> camerasInDrawOrder(const Scene& scene) {
     std::vector<Camera*> cams;
+    camerasInDrawOrder(scene, cams);
+    return cams;
+}
+
+void camerasInDrawOrder(const Scene& scene, std::vector<Camera*>& cams) {
+    cams.clear();
     for (Camera* c : RenderRegistry::cameras())
         if (c->isActiveAndEnabled() && c->gameObject().scene() == &scene) cams.push_back(c);
     // Registration order changes as cameras come and go; the handle slot keeps ties stable.
@@ -17,7 +23,6 @@ std::vector<Camera*> camerasInDrawOrder(const Scene& scene) {
         if (a->depth != b->depth) return a->depth < b->depth;
         return a->handleIndex() < b->handleIndex();
     });
-    return cams;
 }
 
 namespace {
@@ -48,7 +53,16 @@ float maxScale(const Mat4& m) {
 
 CameraDrawList collectDrawList(const Scene& scene, Camera& camera) {
     CameraDrawList list;
+    collectDrawList(scene, camera, list);
+    return list;
+}
+
+void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& list) {
     list.camera = &camera;
+    list.sky = nullptr;
+    list.opaque.clear();
+    list.transparent.clear();
+    list.particles.clear();
     const Vec3 eye = camera.gameObject().position();
     const Frustum frustum(camera.projectionMatrix() * camera.viewMatrix());
     for (MeshRenderer* r : RenderRegistry::renderers()) {
@@ -86,11 +100,16 @@ CameraDrawList collectDrawList(const Scene& scene, Camera& camera) {
         if (!camera.seesLayer(p->gameObject().layer())) continue;
         list.particles.push_back(p);
     }
-    return list;
 }
 
 std::vector<OverlayBatch> batchOverlay(const std::vector<OverlayQuad>& quads) {
     std::vector<OverlayBatch> out;
+    batchOverlay(quads, out);
+    return out;
+}
+
+void batchOverlay(const std::vector<OverlayQuad>& quads, std::vector<OverlayBatch>& out) {
+    out.clear();
     auto batchable = [](const OverlayQuad& a, const OverlayQuad& b) {
         bool sameSource = (a.renderTexture || b.renderTexture) ? a.renderTexture == b.renderTexture
                                                                : a.image == b.image;
@@ -103,7 +122,6 @@ std::vector<OverlayBatch> batchOverlay(const std::vector<OverlayQuad>& quads) {
             out.push_back({i, 1});
         }
     }
-    return out;
 }
 
 }  // namespace zk

@@ -34,6 +34,9 @@ struct CameraDrawList {
 std::vector<Camera*> camerasInDrawOrder(const Scene& scene);
 // What `camera` sees: drawable renderers and particle systems on a layer in its culling mask.
 CameraDrawList collectDrawList(const Scene& scene, Camera& camera);
+// The same into lists the caller keeps from frame to frame: no allocation once they have grown.
+void camerasInDrawOrder(const Scene& scene, std::vector<Camera*>& out);
+void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& out);
 
 // Runs of consecutive overlay quads that share a texture source and a clip rectangle: each run
 // is one draw call.
@@ -42,5 +45,6 @@ struct OverlayBatch {
     size_t count = 0;
 };
 std::vector<OverlayBatch> batchOverlay(const std::vector<OverlayQuad>& quads);
+void batchOverlay(const std::vector<OverlayQuad>& quads, std::vector<OverlayBatch>& out);
 
 }  // namespace zk

@@ -44,12 +44,20 @@ void Renderer::render() {
 void NullRenderer::drawFrame() {
     // No pixels, but the same cameras run and their pictures count as rendered, so game code and
     // tests see one behaviour on either backend.
+    // Lists kept across frames and refilled before each use (the engine runs on one thread), so
+    // a headless frame allocates nothing here.
+    static std::vector<Camera*> cams;
+    static CameraDrawList list;
+    static std::vector<OverlayBatch> batches;
     Scene& scene = Engine::current().scene();
-    for (Camera* cam : camerasInDrawOrder(scene)) {
-        drawCalls_ += collectDrawList(scene, *cam).drawCalls();
+    camerasInDrawOrder(scene, cams);
+    for (Camera* cam : cams) {
+        collectDrawList(scene, *cam, list);
+        drawCalls_ += list.drawCalls();
         if (cam->targetTexture) cam->targetTexture->lastRenderedFrame = Time::frameCount();
     }
-    drawCalls_ += static_cast<int>(batchOverlay(overlay_.quads()).size());
+    batchOverlay(overlay_.quads(), batches);
+    drawCalls_ += static_cast<int>(batches.size());
 }
 
 bool Renderer::screenshot(const std::string& pngPath) {

@@ -107,7 +107,7 @@ WalkState rootState(const Canvas& c) {
 void Canvas::lateUpdate() {
     if (!isRootCanvas()) return;
     ui::applyLayout(gameObject());
-    std::vector<OverlayQuad> quads;
+    std::vector<OverlayQuad> quads = EventSystem::current().quadBuffer();
     const float scale = scaleFactor();
     auto visit = [&](const GameObject& o, const WalkState& st) {
         for (const auto& comp : o.components()) {
@@ -158,15 +158,21 @@ Canvas* rootCanvasOf(const GameObject& obj) {
     return root;
 }
 
+namespace {
+// The node of `o`, laid out from the canvas object `root` down (recursion instead of a list of
+// the chain: called every frame by HUD elements).
+Node nodeBelow(const GameObject* o, const GameObject* root, const Node& rootNode) {
+    if (!o || o == root) return rootNode;
+    return childNode(nodeBelow(o->parent(), root, rootNode), *o);
+}
+}  // namespace
+
 bool nodeOf(const GameObject& obj, Node& out, Canvas** canvasOut) {
     Canvas* c = rootCanvasOf(obj);
     if (!c) return false;
-    std::vector<const GameObject*> chain;
-    for (const GameObject* o = &obj; o != c->object(); o = o->parent()) chain.push_back(o);
     Node n;
     n.layout = {Vec2(0), c->size()};
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) n = childNode(n, **it);
-    out = n;
+    out = nodeBelow(&obj, c->object(), n);
     if (canvasOut) *canvasOut = c;
     return true;
 }

@@ -33,7 +33,7 @@ void EventSystem::submit(const Canvas& c, std::vector<OverlayQuad> quads) {
     const auto frame = Engine::current().time().frameCount;
     if (drawFrame_ != frame) {
         drawFrame_ = frame;
-        submitted_.clear();
+        recycleSubmitted();
         if (&target == &own_) own_.clear();
         base_ = target.quads().size();
     }
@@ -57,6 +57,22 @@ void EventSystem::submit(const Canvas& c, std::vector<OverlayQuad> quads) {
         for (const OverlayQuad& q : sub.quads) target.add(q);
 }
 
+void EventSystem::recycleSubmitted() {
+    for (Submitted& old : submitted_) {
+        if (spare_.size() >= 16) break;  // one per canvas is enough; more would only pile up
+        old.quads.clear();
+        spare_.push_back(std::move(old.quads));
+    }
+    submitted_.clear();
+}
+
+std::vector<OverlayQuad> EventSystem::quadBuffer() {
+    if (spare_.empty()) return {};
+    std::vector<OverlayQuad> q = std::move(spare_.back());
+    spare_.pop_back();
+    return q;
+}
+
 void EventSystem::setFocused(InputField* f) {
     InputField* old = focused_.get();
     if (old == f) return;
@@ -66,7 +82,12 @@ void EventSystem::setFocused(InputField* f) {
 
 void EventSystem::poll() {
     Engine& e = Engine::current();
-    if (drawFrame_ != e.time().frameCount) own_.clear();
+    if (drawFrame_ != e.time().frameCount) {
+        own_.clear();
+        // Last frame's lists are done with: dropping them before the canvases draw leaves each
+        // text picture held by its text alone, so a changed text is redrawn in place.
+        recycleSubmitted();
+    }
     const Input& in = e.input();
     const Vec2 p = in.pointerPosition();
     if (in.pointerWentDown()) pointerDown(p);

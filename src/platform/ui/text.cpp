@@ -228,15 +228,16 @@ const Text::Cache& layoutFor(const Text& t, std::shared_ptr<Text::Cache>& cache,
         ui::TextMeasure m(px, t.bold);
         // One word on one line that fits (a counter, a clock) wraps to itself: kept in place.
         const bool oneWord = t.text.find_first_of(" \n") == std::string::npos;
-        if (oneWord && (wrapWidth <= 0 || m.width(t.text) <= wrapWidth)) {
+        int w = oneWord ? m.width(t.text) : 0;
+        if (oneWord && (wrapWidth <= 0 || w <= wrapWidth)) {
             c.lines.resize(1);
             c.lines[0] = t.text;
         } else {
             c.lines = ui::wrapText(t.text, m, wrapWidth);
+            w = 0;
+            for (const auto& l : c.lines) w = std::max(w, m.width(l));
         }
         c.lineHeight = std::max(1, m.lineHeight());
-        int w = 0;
-        for (const auto& l : c.lines) w = std::max(w, m.width(l));
         c.sizePx = Vec2(static_cast<float>(w), static_cast<float>(c.lineHeight * c.lines.size()));
         c.stale = c.image != nullptr;
     }

@@ -369,6 +369,8 @@ public:
 
     // ---- used by canvases ------------------------------------------------------------------
     void submit(const Canvas& c, std::vector<OverlayQuad> quads);
+    // An empty quad list for the next submit, reusing one from an earlier frame when there is one.
+    std::vector<OverlayQuad> quadBuffer();
     std::vector<Canvas*> canvasesTopFirst() const;
     uint64_t nextCanvasOrder() { return ++canvasCounter_; }
 
@@ -384,6 +386,8 @@ private:
         std::vector<OverlayQuad> quads;
     };
     std::vector<Submitted> submitted_;
+    std::vector<std::vector<OverlayQuad>> spare_;  // last frame's lists, emptied, for quadBuffer
+    void recycleSubmitted();
     size_t base_ = 0;
     unsigned long long drawFrame_ = ~0ull;
     uint64_t canvasCounter_ = 0;
