@@ -13,17 +13,6 @@ namespace {
 // (which Bullet keeps at about zero distance) does not flicker between enter and exit.
 constexpr float kSolidSlop = 0.01f;
 
-ColliderRec* colliderOf(const btCollisionObject* o, int index) {
-    auto* t = static_cast<const ObjTag*>(o->getUserPointer());
-    if (!t) return nullptr;
-    if (t->collider) return t->collider;
-    if (t->body) {
-        const auto& ch = t->body->children;
-        if (index >= 0 && size_t(index) < ch.size()) return ch[size_t(index)];
-        if (ch.size() == 1) return ch[0];
-    }
-    return nullptr;
-}
 
 void addHit(std::vector<PairHit>& out, ColliderRec* c0, ColliderRec* c1, bool trigger, float depth,
             const Vec3& point, const Vec3& normalTo0) {

@@ -11,22 +11,10 @@ namespace zk::physics_detail {
 namespace {
 
 // Materials combine by averaging, so a bouncy wall bounces a ball that is not bouncy itself.
-const ColliderRec* materialSource(const btCollisionObject* o, int index) {
-    auto* t = static_cast<const ObjTag*>(o->getUserPointer());
-    if (!t) return nullptr;
-    if (t->collider) return t->collider;
-    if (t->body) {
-        const auto& ch = t->body->children;
-        if (index >= 0 && size_t(index) < ch.size()) return ch[size_t(index)];
-        if (ch.size() == 1) return ch[0];
-    }
-    return nullptr;
-}
-
 bool combineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                       const btCollisionObjectWrapper* w1, int, int index1) {
-    const ColliderRec* a = materialSource(w0->getCollisionObject(), index0);
-    const ColliderRec* b = materialSource(w1->getCollisionObject(), index1);
+    const ColliderRec* a = colliderOf(w0->getCollisionObject(), index0);
+    const ColliderRec* b = colliderOf(w1->getCollisionObject(), index1);
     const float fa = a ? a->friction : w0->getCollisionObject()->getFriction();
     const float fb = b ? b->friction : w1->getCollisionObject()->getFriction();
     const float ra = a ? a->bounciness : w0->getCollisionObject()->getRestitution();

@@ -227,4 +227,18 @@ struct WorldImpl : btOverlapFilterCallback {
     std::unordered_map<uint32_t, btTransform> ccdStart;
 };
 
+// The collider a contact point names: the object's own collider, or the child of a body's
+// compound at `index` (its only child when Bullet gives no index).
+inline ColliderRec* colliderOf(const btCollisionObject* o, int index) {
+    auto* t = static_cast<const ObjTag*>(o->getUserPointer());
+    if (!t) return nullptr;
+    if (t->collider) return t->collider;
+    if (t->body) {
+        const auto& ch = t->body->children;
+        if (index >= 0 && size_t(index) < ch.size()) return ch[size_t(index)];
+        if (ch.size() == 1) return ch[0];
+    }
+    return nullptr;
+}
+
 }  // namespace zk::physics_detail
