@@ -185,9 +185,23 @@ Sequence Level::CoLevelCompleted() {
     if (levelGUI) levelGUI->gameObject().setActive(false);
 }
 
+namespace {
+// Puts a fading source's volume back if the fade is cut short (going to the menu stops the
+// level's sequences): otherwise the music would stay at whatever the fade had reached.
+struct VolumeRestore {
+    Ref<AudioSource> source;
+    float volume;
+    bool done = false;
+    ~VolumeRestore() {
+        if (!done && source) source->volume = volume;
+    }
+};
+}  // namespace
+
 Sequence Level::FadeOut(Ref<AudioSource> audioSource, float fadeTime) {
     if (!audioSource) co_return;
     const float V = audioSource->volume;
+    VolumeRestore restore{audioSource, V};
     for (;;) {
         if (!audioSource) co_return;
         if (audioSource->volume > 0) {
@@ -196,6 +210,7 @@ Sequence Level::FadeOut(Ref<AudioSource> audioSource, float fadeTime) {
         } else {
             audioSource->Stop();
             audioSource->volume = V;
+            restore.done = true;
             co_return;
         }
     }

@@ -150,6 +150,26 @@ TEST_F(GameFixture, LastNeverDecreases) {
     }
 }
 
+TEST_F(GameFixture, MenuMusicFadesOutOverHalfASecondAndKeepsItsVolume) {
+    AudioSource& music = *gs.zellik->loopMenu;
+    ASSERT_TRUE(music.isPlaying());
+    const float v = music.volume;
+    gs.level->gotItPlay(2);
+    engine->runFor(0.25);
+    EXPECT_NEAR(music.volume, v / 2, v * 0.1f);
+    engine->runFor(0.35);
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_FLOAT_EQ(music.volume, v);
+    // Back to the menu in the middle of a fade: the music plays on at its own volume.
+    gs.zellik->goToMenu();
+    ASSERT_TRUE(music.isPlaying());
+    gs.level->gotItPlay(2);
+    engine->runFor(0.2);
+    gs.zellik->goToMenu();
+    EXPECT_FLOAT_EQ(music.volume, v);
+    EXPECT_TRUE(music.isPlaying());
+}
+
 TEST_F(GameFixture, FreshStoreOwnsAndWearsCyan) {
     EXPECT_EQ(PlayerPrefs::GetString("selected"), "cyan");
     EXPECT_EQ(PlayerPrefs::GetInt("cyan"), 1);
