@@ -40,6 +40,9 @@ public:
     virtual int height() const;
     // False when the backend could not start (no GL context); it then draws nothing.
     virtual bool ok() const { return true; }
+    // False when nothing this renderer draws is ever seen (headless): pictures such as text
+    // labels need no pixels then, only their sizes.
+    virtual bool drawsPixels() const { return true; }
 
     void render() override;
 
@@ -58,6 +61,7 @@ class NullRenderer : public Renderer {
 public:
     // The main view has the Input screen size.
     NullRenderer() = default;
+    bool drawsPixels() const override { return false; }
 
 protected:
     void drawFrame() override;

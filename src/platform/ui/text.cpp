@@ -8,6 +8,7 @@
 
 #include "platform/services/log.h"
 #include "platform/ui/text_layout.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/ui_internal.h"
 
@@ -290,14 +291,17 @@ void Text::draw(UiDraw& d) const {
     if (text.empty()) return;
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * d.scale)));
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(d.layout.size().x * d.scale + 0.5f))) : 0;
-    const Cache& c = layoutFor(*this, *cache_, px, wrapWidth, true);
-    if (!c.image) return;
+    // Headless, a label keeps its size and place in the overlay but is never rasterised.
+    const Renderer* renderer = Renderer::current();
+    const bool pixels = !renderer || renderer->drawsPixels();
+    const Cache& c = layoutFor(*this, *cache_, px, wrapWidth, pixels);
+    if (pixels && !c.image) return;
     const Vec2 sz = c.sizePx / d.scale;
     const RectTransform::Rect& r = d.layout;
     Vec2 mn;
     mn.x = align == Align::Left ? r.min.x : align == Align::Right ? r.max.x - sz.x : r.center().x - sz.x * 0.5f;
     mn.y = valign == VAlign::Top ? r.max.y - sz.y : valign == VAlign::Bottom ? r.min.y : r.center().y - sz.y * 0.5f;
-    d.quad({mn, mn + sz}, color, c.image);
+    d.quad({mn, mn + sz}, color, pixels ? c.image : nullptr);
 }
 
 // ---- Image and RawImage --------------------------------------------------------------------------
