@@ -16,12 +16,6 @@ namespace {
 
 float headingOf(const Vec3& p) { return glm::degrees(std::atan2(p.x, p.z)); }
 
-float wrap180(float d) {
-    while (d > 180) d -= 360;
-    while (d <= -180) d += 360;
-    return d;
-}
-
 bool isMainUpSign(const Sign& s) {
     return s.gameObject().up().y > 0.5f && s.height >= tuning::kSignHeight * 0.9f;
 }
@@ -46,6 +40,18 @@ const std::vector<Autoplayer::BlockSigns>& Autoplayer::blockSigns() const {
     return blockSigns_;
 }
 
+template <class F>
+void Autoplayer::forEachMainUpSign(F&& f) const {
+    for (const BlockSigns& bs : blockSigns()) {
+        Block* b = bs.block.get();
+        if (!b || !b->gameObject().activeInScene()) continue;
+        for (const Ref<Sign>& ref : bs.signs) {
+            Sign* s = ref.get();
+            if (s && s->gameObject().activeInScene() && isMainUpSign(*s)) f(s);
+        }
+    }
+}
+
 Sign* Autoplayer::target() const {
     if (!level || !level->column || !level->column->ball) return nullptr;
     const Ball& ball = *level->column->ball;
@@ -53,25 +59,19 @@ Sign* Autoplayer::target() const {
     const bool rising = ball.body && ball.body->velocity().y > 0.5f;
     Sign* best = nullptr;
     float bestY = 1e9f;
-    for (const BlockSigns& bs : blockSigns()) {
-        Block* b = bs.block.get();
-        if (!b || !b->gameObject().activeInScene()) continue;
-        for (const Ref<Sign>& ref : bs.signs) {
-            Sign* s = ref.get();
-            if (!s || !s->gameObject().activeInScene()) continue;
-            if (!s->armed() || !isMainUpSign(*s)) continue;
-            const float ys = s->gameObject().position().y;
-            // Its trigger is still ahead of the ball (or holds it).
-            if (ys < yb - tuning::kSignReach + 0.1f) continue;
-            // A rising ball inside a sign's trigger has met it already (a ball shot up by a jelly
-            // pad is thrown on without spending the sign): look past it.
-            if (rising && yb > ys - tuning::kSignReach - tuning::kBallRadius) continue;
-            if (ys < bestY) {
-                bestY = ys;
-                best = s;
-            }
+    forEachMainUpSign([&](Sign* s) {
+        if (!s->armed()) return;
+        const float ys = s->gameObject().position().y;
+        // Its trigger is still ahead of the ball (or holds it).
+        if (ys < yb - tuning::kSignReach + 0.1f) return;
+        // A rising ball inside a sign's trigger has met it already (a ball shot up by a jelly
+        // pad is thrown on without spending the sign): look past it.
+        if (rising && yb > ys - tuning::kSignReach - tuning::kBallRadius) return;
+        if (ys < bestY) {
+            bestY = ys;
+            best = s;
         }
-    }
+    });
     return best;
 }
 
@@ -81,7 +81,7 @@ int Autoplayer::stepsTo(const Sign& s) const {
     const float nutHeading = headingDegrees(col.nut->gameObject().rotation());
     const float refHeading = headingDegrees(col.nut->reference->rotation());
     const float phi = headingOf(s.gameObject().position()) - nutHeading;  // in the nut's frame
-    const float delta = wrap180(-phi - refHeading);
+    const float delta = wrapDegrees(-phi - refHeading);
     return static_cast<int>(std::lround(delta / 45.0f));
 }
 
@@ -91,21 +91,16 @@ bool Autoplayer::waitingForBoost() const {
     Column& col = *level->column;
     const float yb = col.ball->gameObject().position().y;
     const bool invisible = col.ball->gameObject().layer() == col.ball->invisibleLayerNumber();
-    for (const BlockSigns& bs : blockSigns()) {
-        Block* b = bs.block.get();
-        if (!b || !b->gameObject().activeInScene()) continue;
-        for (const Ref<Sign>& ref : bs.signs) {
-            Sign* s = ref.get();
-            if (!s || !s->gameObject().activeInScene()) continue;
-            // A sign the ball has met: spent, or left armed because the ball flew invisible.
-            if (!isMainUpSign(*s) || (s->armed() && !invisible)) continue;
-            const float ys = s->gameObject().position().y;
-            if (yb < ys - 0.3f && yb > ys - tuning::kSignReach - 0.4f && col.ball->body &&
-                col.ball->body->velocity().y > 0)
-                return true;
-        }
-    }
-    return false;
+    bool waiting = false;
+    forEachMainUpSign([&](Sign* s) {
+        // A sign the ball has met: spent, or left armed because the ball flew invisible.
+        if (s->armed() && !invisible) return;
+        const float ys = s->gameObject().position().y;
+        if (yb < ys - 0.3f && yb > ys - tuning::kSignReach - 0.4f && col.ball->body &&
+            col.ball->body->velocity().y > 0)
+            waiting = true;
+    });
+    return waiting;
 }
 
 void Autoplayer::tapScreen(float x, float y) {

@@ -41,6 +41,9 @@ private:
         std::vector<Ref<Sign>> signs;
     };
     const std::vector<BlockSigns>& blockSigns() const;
+    // Calls f with every main upward sign of the active blocks.
+    template <class F>
+    void forEachMainUpSign(F&& f) const;
     mutable std::vector<BlockSigns> blockSigns_;
     mutable std::vector<Sign*> scratch_;
 };
