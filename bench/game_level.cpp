@@ -6,7 +6,10 @@
 // Heap allocations are counted by the global operator new below, which every allocation of this
 // binary goes through.
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,9 +35,25 @@
 
 namespace {
 std::atomic<unsigned long long> g_allocs{0};
+// ZK_ALLOC_TRACE=FILE writes the call stack of every steady-state allocation of the climb to FILE
+// (module+offset lines as backtrace_symbols_fd gives them; feed them to addr2line -f -C -e).
+int g_traceFd = -1;
+std::atomic<bool> g_tracing{false};
+thread_local bool t_inTrace = false;
+
+void traceAlloc() {
+    if (t_inTrace) return;
+    t_inTrace = true;
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    backtrace_symbols_fd(frames + 2, n > 2 ? n - 2 : 0, g_traceFd);
+    (void)!write(g_traceFd, "--\n", 3);
+    t_inTrace = false;
+}
 
 void* countedAlloc(std::size_t n, std::size_t align = 0) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (g_tracing.load(std::memory_order_relaxed)) traceAlloc();
     if (n == 0) n = 1;
     void* p = nullptr;
     if (align > alignof(std::max_align_t)) {
@@ -191,12 +210,14 @@ void BM_Level40Climb(benchmark::State& state) {
             g.engine->frame();
             const long a = long(g_allocs.load(std::memory_order_relaxed) - a0);
             if (++n > kWarmFrames) {
+                g_tracing.store(g_traceFd >= 0, std::memory_order_relaxed);
                 ++steadyFrames;
                 steadyAllocs += a;
                 allocFrames += a > 0;
                 maxAllocs = std::max(maxAllocs, a);
             }
         }
+        g_tracing.store(false, std::memory_order_relaxed);
         const double w = wallSeconds() - w0;
         cpu += threadCpuSeconds() - c0;
         scaled += Time::timeExact() - t0;
@@ -220,4 +241,16 @@ BENCHMARK(BM_Level40Climb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMil
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* f = std::getenv("ZK_ALLOC_TRACE")) {
+        g_traceFd = open(f, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        void* warm[1];
+        backtrace(warm, 1);  // loads the unwinder before the first traced allocation
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_traceFd >= 0) close(g_traceFd);
+    return 0;
+}
