@@ -66,14 +66,16 @@ public:
     void setEnabled(bool e);
     bool isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInScene() && !destroyed_; }
 
-    // Lifecycle hooks.
+    // Lifecycle hooks. The per-frame ones do nothing here and say so: the scene then stops
+    // calling them for this component (most components have one of the three, or none), so an
+    // override must not call these base versions.
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void onDisable() {}
     virtual void start() {}
-    virtual void fixedUpdate() {}
-    virtual void update() {}
-    virtual void lateUpdate() {}
+    virtual void fixedUpdate() { idleHooks_ |= kIdleFixed; }
+    virtual void update() { idleHooks_ |= kIdleUpdate; }
+    virtual void lateUpdate() { idleHooks_ |= kIdleLate; }
     virtual void onDestroy() {}
     // Called on the components of both objects after the physics step that produced the event.
     virtual void onTriggerEnter(Collider& /*other*/) {}
@@ -111,7 +113,11 @@ private:
     bool enabledCalled_ = false;  // onEnable delivered and not yet matched by onDisable
     bool destroyed_ = false;
     int runningSequences_ = 0;
-    size_t liveIndex_ = SIZE_MAX;  // slot in the scene's tick list, SIZE_MAX when not listed
+    size_t liveIndex_ = SIZE_MAX;  // slot in the scene's list of components, SIZE_MAX when not listed
+    // The scene's tick lists, one per frame hook: fixedUpdate, update, lateUpdate.
+    static constexpr uint8_t kIdleFixed = 1, kIdleUpdate = 2, kIdleLate = 4;
+    uint8_t idleHooks_ = 0;  // base hooks found to do nothing (bit per hook, as above)
+    uint32_t hookSlot_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
 };
 
 // Gives a component its clone() from its copy constructor.

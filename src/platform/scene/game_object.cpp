@@ -8,7 +8,12 @@
 
 namespace zk {
 
-GameObject::GameObject(std::string n) : name(std::move(n)) {}
+namespace {
+// One clock for every object's pose stamp: a change anywhere takes a stamp newer than all others.
+uint64_t g_poseClock = 0;
+}  // namespace
+
+GameObject::GameObject(std::string n) : name(std::move(n)), poseStamp_(++g_poseClock) {}
 
 GameObject::~GameObject() {
     // Components first: their destructors may look at the object (never at its children).
@@ -20,9 +25,9 @@ void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     if (!scene_) return;
-    std::vector<GameObject*> changed;
-    refreshActive(changed);
-    if (!changed.empty()) scene_->objectsChanged(changed);
+    Scene::ChangeList changed(*scene_);
+    refreshActive(changed.list);
+    if (!changed.list.empty()) scene_->objectsChanged(changed.list);
 }
 
 void GameObject::refreshActive(std::vector<GameObject*>& changed) {
@@ -140,24 +145,46 @@ void GameObject::setRotation(const Quat& world) {
     }
 }
 
-const Mat4& GameObject::worldMatrix() const {
-    if (worldDirty_) {
-        Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                     glm::scale(Mat4(1), localScale_);
-        world_ = parent_ ? parent_->worldMatrix() * local : local;
-        worldDirty_ = false;
+uint64_t GameObject::refreshWorld() const {
+    const uint64_t parentStamp = parent_ ? parent_->refreshWorld() : 0;
+    const uint64_t stamp = std::max(parentStamp, poseStamp_);
+    if (stamp != worldStamp_) {
+        // translate * rotate * scale, written out; both matrices are affine, so the product
+        // needs only the upper 3x4 part.
+        const glm::mat3 r = glm::mat3_cast(localRotation_);
+        const glm::vec3 c0 = r[0] * localScale_.x, c1 = r[1] * localScale_.y, c2 = r[2] * localScale_.z;
+        if (parent_) {
+            const Mat4& p = parent_->world_;
+            const glm::mat3 pr(p);
+            world_[0] = Vec4(pr * c0, 0);
+            world_[1] = Vec4(pr * c1, 0);
+            world_[2] = Vec4(pr * c2, 0);
+            world_[3] = Vec4(pr * localPosition_ + Vec3(p[3]), 1);
+        } else {
+            world_[0] = Vec4(c0, 0);
+            world_[1] = Vec4(c1, 0);
+            world_[2] = Vec4(c2, 0);
+            world_[3] = Vec4(localPosition_, 1);
+        }
+        worldStamp_ = stamp;
     }
+    return stamp;
+}
+
+const Mat4& GameObject::worldMatrix() const {
+    refreshWorld();
     return world_;
 }
 
-uint32_t GameObject::poseVersion() const { return poseVersion_; }
-
-void GameObject::markPoseDirty() {
-    // Every descendant moves with this object; physics reads the version to resync colliders.
-    ++poseVersion_;
-    worldDirty_ = true;
-    for (auto& c : children_) c->markPoseDirty();
+uint32_t GameObject::poseVersion() const {
+    // The newest stamp of the chain: any change above or here issues a newer one. Physics keeps
+    // the value it last synced from; only equality matters, so the low bits do.
+    uint64_t stamp = poseStamp_;
+    for (const GameObject* p = parent_; p; p = p->parent_) stamp = std::max(stamp, p->poseStamp_);
+    return static_cast<uint32_t>(stamp);
 }
+
+void GameObject::markPoseDirty() { poseStamp_ = ++g_poseClock; }
 
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->gameObject_ = this;

@@ -1,6 +1,8 @@
 #pragma once
 // GameObject: a named node of the scene with an active flag, a render layer, a transform
 // (local position, rotation, scale; parent; ordered children) and components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +15,33 @@ namespace zk {
 
 class Component;
 class Scene;
+
+namespace detail {
+// dynamic_cast of a component pointer to T, remembered per concrete type. The lookups of a frame
+// (the UI walk, physics, the game's getComponent calls) would otherwise each pay a full RTTI
+// search with type-name comparisons. A slot holds one concrete type and where T sits in it (or
+// that it is not a T); a miss, or another type sharing the slot, falls back to dynamic_cast.
+template <class T, class C>
+T* componentCast(C* c) {
+    if (!c) return nullptr;
+    struct Slot {
+        const void* type = nullptr;
+        std::ptrdiff_t offset = 0;
+    };
+    constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+    thread_local Slot cache[32];
+    const void* type = &typeid(*c);
+    Slot& s = cache[(reinterpret_cast<std::uintptr_t>(type) >> 4) & 31];
+    if (s.type != type) {
+        T* t = dynamic_cast<T*>(c);
+        s.type = type;
+        s.offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kNotA;
+        return t;
+    }
+    if (s.offset == kNotA) return nullptr;
+    return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(c)) + s.offset);
+}
+}  // namespace detail
 
 class GameObject final : public Object {
 public:
@@ -77,7 +106,8 @@ public:
     Vec3 inverseTransformPoint(const Vec3& world) const {
         return Vec3(glm::inverse(worldMatrix()) * Vec4(world, 1));
     }
-    // Bumped whenever the world pose of this object may have changed (its own or a parent's).
+    // Changes whenever the world pose of this object may have changed (its own or a parent's);
+    // never returns to a value it had before.
     uint32_t poseVersion() const;
 
     // ---- components ---------------------------------------------------------------------
@@ -91,14 +121,14 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::componentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // Depth first, this object first; inactive objects only when includeInactive.
@@ -130,11 +160,15 @@ private:
     void collect(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeSelf_) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
         for (auto& ch : children_) ch->collect<T>(out, includeInactive);
     }
     void attach(std::unique_ptr<Component> c);
+    // A local pose change: a new stamp for this object. Descendants see it through poseStamp().
     void markPoseDirty();
+    // The newest stamp on the chain from this object up to its root, after bringing the cached
+    // world matrices of that chain up to date.
+    uint64_t refreshWorld() const;
     void setSceneRecursive(Scene* s);
     void refreshActive(std::vector<GameObject*>& changed);
 
@@ -145,9 +179,12 @@ private:
     Vec3 localPosition_{0};
     Quat localRotation_ = identityQuat();
     Vec3 localScale_{1};
+    // World matrices are cached lazily: each local change takes a stamp from one global counter,
+    // and a cached matrix is good while the newest stamp on its chain is the one it was built
+    // from. Moving a parent costs nothing for its children until they are looked at.
+    uint64_t poseStamp_ = 0;
+    mutable uint64_t worldStamp_ = 0;  // 0: never built
     mutable Mat4 world_{1};
-    mutable bool worldDirty_ = true;
-    mutable uint32_t poseVersion_ = 1;
     GameObject* parent_ = nullptr;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;

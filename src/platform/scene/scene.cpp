@@ -22,9 +22,16 @@ void Scene::clear() {
         templates_.clear();
         for (auto& r : roots) r->setSceneRecursive(nullptr);
         for (Component* c : live_)
-            if (c) c->liveIndex_ = SIZE_MAX;
+            if (c) {
+                c->liveIndex_ = SIZE_MAX;
+                for (uint32_t& slot : c->hookSlot_) slot = UINT32_MAX;
+            }
         live_.clear();
         liveNulls_ = 0;
+        for (int h = 0; h < 3; ++h) {
+            hooks_[h].clear();
+            hookNulls_[h] = 0;
+        }
         roots.clear();
         templates.clear();
     }
@@ -116,9 +123,16 @@ void Scene::adopt(std::unique_ptr<GameObject> obj, GameObject* parent) {
         roots_.push_back(std::move(obj));
     if (raw->scene_ != this) raw->setSceneRecursive(this);
     raw->markPoseDirty();
-    std::vector<GameObject*> changed;
-    raw->refreshActive(changed);
-    if (!changed.empty()) objectsChanged(changed);
+    ChangeList changed(*this);
+    raw->refreshActive(changed.list);
+    if (!changed.list.empty()) objectsChanged(changed.list);
+}
+
+Scene::ChangeList::ChangeList(Scene& s)
+    : list(s.changeDepth_ < s.changeLists_.size() ? s.changeLists_[s.changeDepth_] : s.changeLists_.emplace_back()),
+      scene_(s) {
+    ++scene_.changeDepth_;
+    list.clear();
 }
 
 std::unique_ptr<GameObject> Scene::detach(GameObject* obj) {
@@ -134,6 +148,11 @@ void Scene::registerComponent(Component* c) {
     if (c->liveIndex_ != SIZE_MAX) return;
     c->liveIndex_ = live_.size();
     live_.push_back(c);
+    for (int h = 0; h < 3; ++h) {
+        if (c->idleHooks_ & (1 << h)) continue;
+        c->hookSlot_[h] = static_cast<uint32_t>(hooks_[h].size());
+        hooks_[h].push_back(c);
+    }
 }
 
 void Scene::unregisterComponent(Component* c) {
@@ -141,6 +160,15 @@ void Scene::unregisterComponent(Component* c) {
     live_[c->liveIndex_] = nullptr;
     c->liveIndex_ = SIZE_MAX;
     ++liveNulls_;
+    for (int h = 0; h < 3; ++h) dropHook(c, h);
+}
+
+void Scene::dropHook(Component* c, int hook) {
+    uint32_t& slot = c->hookSlot_[hook];
+    if (slot == UINT32_MAX) return;
+    hooks_[hook][slot] = nullptr;
+    slot = UINT32_MAX;
+    ++hookNulls_[hook];
 }
 
 void Scene::componentAttached(Component* c) {
@@ -270,6 +298,13 @@ void Scene::flushDestroyed() {
         for (size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
         liveNulls_ = 0;
     }
+    for (int h = 0; h < 3; ++h) {
+        if (hookNulls_[h] == 0) continue;
+        auto& list = hooks_[h];
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        for (size_t i = 0; i < list.size(); ++i) list[i]->hookSlot_[h] = static_cast<uint32_t>(i);
+        hookNulls_[h] = 0;
+    }
 }
 
 GameObject* Scene::find(std::string_view path) const {
@@ -292,31 +327,40 @@ bool Scene::startIfDue(Component* c) {
     return true;
 }
 
+// start() comes before a component's first fixedUpdate or update, whichever list reaches it
+// first; a component with neither stays in both lists until its first tick, so it starts too.
 void Scene::tickFixed() {
-    const size_t n = live_.size();
+    auto& list = hooks_[0];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
+        Component* c = list[i];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (!startIfDue(c)) continue;
         c->fixedUpdate();
+        if (c->idleHooks_ & Component::kIdleFixed) dropHook(c, 0);
     }
 }
 
 void Scene::tickUpdate() {
-    const size_t n = live_.size();
+    auto& list = hooks_[1];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
+        Component* c = list[i];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (!startIfDue(c)) continue;
         c->update();
+        if (c->idleHooks_ & Component::kIdleUpdate) dropHook(c, 1);
     }
 }
 
 void Scene::tickLate() {
-    const size_t n = live_.size();
+    auto& list = hooks_[2];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = live_[i];
-        if (c && c->hasStarted() && c->isActiveAndEnabled()) c->lateUpdate();
+        Component* c = list[i];
+        if (!c || !c->hasStarted() || !c->isActiveAndEnabled()) continue;
+        c->lateUpdate();
+        if (c->idleHooks_ & Component::kIdleLate) dropHook(c, 2);
     }
 }
 

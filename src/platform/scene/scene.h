@@ -1,6 +1,7 @@
 #pragma once
 // Scene: owns the live objects, the templates (kept out of the live scene) and the lists the
 // engine ticks. Destruction is deferred to the end of the frame.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,20 @@ private:
     void unregisterComponent(Component* c);
     void componentAttached(Component* c);
     void objectsChanged(const std::vector<GameObject*>& changed);
+    // A list for the objects whose activity one change affects, reused from one change to the
+    // next (blocks are switched on and off all through a level). Callbacks of a change may make
+    // another one: each nesting level has its own list.
+    class ChangeList {
+    public:
+        explicit ChangeList(Scene& s);
+        ~ChangeList() { --scene_.changeDepth_; }
+        ChangeList(const ChangeList&) = delete;
+        ChangeList& operator=(const ChangeList&) = delete;
+        std::vector<GameObject*>& list;
+
+    private:
+        Scene& scene_;
+    };
     void adopt(std::unique_ptr<GameObject> obj, GameObject* parent);
     std::unique_ptr<GameObject> detach(GameObject* obj);
     void destroyNow(GameObject* obj);
@@ -73,6 +88,13 @@ private:
     std::vector<std::unique_ptr<GameObject>> templates_;
     std::vector<Component*> live_;
     size_t liveNulls_ = 0;
+    // The components whose fixedUpdate / update / lateUpdate may do something, in creation
+    // order; entries go null when a component leaves or its hook turns out to be the base one.
+    std::vector<Component*> hooks_[3];
+    size_t hookNulls_[3] = {0, 0, 0};
+    void dropHook(Component* c, int hook);
+    std::deque<std::vector<GameObject*>> changeLists_;  // deque: growing never moves a list in use
+    size_t changeDepth_ = 0;
     std::vector<Ref<GameObject>> pendingObjects_;
     std::vector<Ref<Component>> pendingComponents_;
 };

@@ -46,6 +46,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames come from a pool: a level starts short sequences all the time (rewards,
+        // flashes, praise), and a frame freed is kept for the next one of its size.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* p, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -165,6 +169,7 @@ private:
     void resume(Entry& e);
     void finish(Entry& e);
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<std::unique_ptr<Entry>> spare_;  // finished entries, reused by start()
     SequenceId nextId_ = 1;
     int depth_ = 0;
 };

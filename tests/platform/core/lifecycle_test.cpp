@@ -284,5 +284,98 @@ TEST(Lifecycle, ActiveInSceneNeedsEveryAncestor) {
     }
 }
 
+// Components that have only some of the per-frame hooks: each still starts once before its first
+// tick, the hooks they have run in creation order with the others', and a component switched
+// off and on again keeps ticking.
+struct HookLog {
+    static CallLog& log() {
+        static CallLog l;
+        return l;
+    }
+};
+class OnlyUpdate : public ComponentT<OnlyUpdate> {
+public:
+    std::string tag;
+    void start() override { HookLog::log().push_back(tag + ":start"); }
+    void update() override { HookLog::log().push_back(tag + ":update"); }
+};
+class OnlyLate : public ComponentT<OnlyLate> {
+public:
+    std::string tag;
+    void start() override { HookLog::log().push_back(tag + ":start"); }
+    void lateUpdate() override { HookLog::log().push_back(tag + ":lateUpdate"); }
+};
+class OnlyFixed : public ComponentT<OnlyFixed> {
+public:
+    std::string tag;
+    void start() override { HookLog::log().push_back(tag + ":start"); }
+    void fixedUpdate() override { HookLog::log().push_back(tag + ":fixedUpdate"); }
+};
+class NoHooks : public ComponentT<NoHooks> {
+public:
+    std::string tag;
+    void start() override { HookLog::log().push_back(tag + ":start"); }
+};
+
+TEST(Lifecycle, ComponentsWithSomeHooksTickInCreationOrder) {
+    Engine engine;
+    CallLog& log = HookLog::log();
+    log.clear();
+    GameObject& o = engine.scene().create("o");
+    o.addComponent<OnlyLate>().tag = "L1";
+    o.addComponent<OnlyUpdate>().tag = "U1";
+    o.addComponent<NoHooks>().tag = "N";
+    o.addComponent<OnlyFixed>().tag = "F";
+    OnlyUpdate& u2 = o.addComponent<OnlyUpdate>();
+    u2.tag = "U2";
+    o.addComponent<OnlyLate>().tag = "L2";
+    engine.frame(kStepFrame);
+    EXPECT_EQ(log, (CallLog{"L1:start", "U1:start", "N:start", "F:start", "F:fixedUpdate", "U2:start",
+                            "L2:start", "U1:update", "U2:update", "L1:lateUpdate", "L2:lateUpdate"}));
+    for (int pass = 0; pass < 2; ++pass) {
+        log.clear();
+        engine.frame(kStepFrame);
+        EXPECT_EQ(log, (CallLog{"F:fixedUpdate", "U1:update", "U2:update", "L1:lateUpdate", "L2:lateUpdate"}));
+    }
+    u2.setEnabled(false);
+    log.clear();
+    engine.frame(kStepFrame);
+    EXPECT_EQ(log, (CallLog{"F:fixedUpdate", "U1:update", "L1:lateUpdate", "L2:lateUpdate"}));
+    u2.setEnabled(true);
+    o.addComponent<OnlyUpdate>().tag = "U3";  // created now: starts and ticks from the next frame on
+    log.clear();
+    engine.frame(kStepFrame);
+    EXPECT_EQ(log, (CallLog{"F:fixedUpdate", "U3:start", "U1:update", "U2:update", "U3:update",
+                            "L1:lateUpdate", "L2:lateUpdate"}));
+}
+
+// An onEnable that switches on another object, whose onEnable switches on a third: every level
+// of the chain gets its callbacks, in order, and switching the root off reaches them all.
+TEST(Lifecycle, ActivationFromInsideOnEnable) {
+    Engine engine;
+    Scene& s = engine.scene();
+    CallLog log;
+    GameObject& root = s.create("root");
+    GameObject& a = s.create("a", &root);
+    GameObject& b = s.create("b", &root);
+    GameObject& c = s.create("c", &root);
+    for (GameObject* g : {&a, &b, &c}) g->setActive(false);
+    Spy& sa = addSpy(a, log, "a", false);
+    Spy& sb = addSpy(b, log, "b", false);
+    addSpy(c, log, "c", false);
+    sa.onCall = [&](Spy&, const std::string& what) {
+        if (what == "onEnable") b.setActive(true);
+    };
+    sb.onCall = [&](Spy&, const std::string& what) {
+        if (what == "onEnable") c.setActive(true);
+    };
+    log.clear();
+    a.setActive(true);
+    EXPECT_EQ(log, (CallLog{"a:awake", "a:onEnable", "b:awake", "b:onEnable", "c:awake", "c:onEnable"}));
+    log.clear();
+    root.setActive(false);
+    EXPECT_EQ(log, (CallLog{"a:onDisable", "b:onDisable", "c:onDisable"}));
+}
+
 }  // namespace
 }  // namespace zk

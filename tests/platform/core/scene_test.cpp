@@ -3,6 +3,10 @@
 
 #include <glm/gtc/epsilon.hpp>
 
+#include <algorithm>
+#include <random>
+#include <utility>
+
 #include "core_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/scene/layers.h"
@@ -130,6 +134,119 @@ TEST(SceneTransform, ReparentKeepsWorldOrLocalPose) {
         EXPECT_EQ(q.parent(), nullptr);
         s.destroy(&c);
         engine.frame();
+    }
+}
+
+// World matrices are cached and refreshed lazily: after any mix of changes at any depth (and a
+// move to another parent), every object's world matrix is the product of the local poses above
+// it, and its pose version changes exactly when that matrix may have.
+TEST(SceneTransform, CachedWorldPosesFollowEveryChange) {
+    Engine engine;
+    Scene& s = engine.scene();
+    std::vector<GameObject*> chain{&s.create("0")};
+    for (int i = 1; i < 6; ++i) chain.push_back(&s.create(std::to_string(i), chain.back()));
+    GameObject& other = s.create("other");
+    other.setLocalPosition({0, -3, 1});
+    auto expectedWorld = [](const GameObject* g) {
+        Mat4 m(1);
+        for (; g; g = g->parent())
+            m = glm::translate(Mat4(1), g->localPosition()) * glm::mat4_cast(g->localRotation()) *
+                glm::scale(Mat4(1), g->localScale()) * m;
+        return m;
+    };
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-2, 2);
+    std::vector<std::vector<uint32_t>> seen(chain.size());
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        std::vector<uint32_t> before;
+        for (GameObject* g : chain) before.push_back(g->poseVersion());
+        const size_t k = rng() % chain.size();
+        switch (rng() % 5) {
+            case 0: chain[k]->setLocalPosition({u(rng), u(rng), u(rng)}); break;
+            case 1: chain[k]->setLocalRotation(angleAxisDegrees(u(rng) * 90, glm::normalize(Vec3(u(rng), 1, u(rng))))); break;
+            case 2: chain[k]->setLocalScale({1 + u(rng) * 0.2f, 1, 1 - u(rng) * 0.2f}); break;
+            case 3: chain[0]->setParent(chain[0]->parent() ? nullptr : &other, rng() % 2 == 0); break;
+            default: break;  // nothing moves
+        }
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (rng() % 3 == 0) continue;  // some are not looked at in this step
+            const Mat4 want = expectedWorld(chain[i]);
+            const Mat4& got = chain[i]->worldMatrix();
+            for (int c = 0; c < 4; ++c)
+                ASSERT_TRUE(glm::all(glm::epsilonEqual(got[c], want[c], 1e-3f))) << "object " << i;
+            const uint32_t v = chain[i]->poseVersion();
+            if (v != before[i]) {
+                EXPECT_EQ(std::count(seen[i].begin(), seen[i].end(), v), 0) << "a version came back";
+                seen[i].push_back(v);
+            }
+        }
+    }
+    // Unmoved objects keep their version; a move above changes every version below.
+    const uint32_t v3 = chain[3]->poseVersion(), v5 = chain[5]->poseVersion(), v1 = chain[1]->poseVersion();
+    chain[2]->setLocalPosition(chain[2]->localPosition() + Vec3(1, 0, 0));
+    EXPECT_NE(chain[3]->poseVersion(), v3);
+    EXPECT_NE(chain[5]->poseVersion(), v5);
+    EXPECT_EQ(chain[1]->poseVersion(), v1);
+}
+
+// getComponent through a second base class (the component's address differs from the
+// interface's), through a class template with many instances (lookups of many types share a
+// small cache), and for types an object does not have.
+struct Pokeable {
+    virtual ~Pokeable() = default;
+    virtual int poke() const = 0;
+};
+class Poker : public ComponentT<Poker>, public Pokeable {
+public:
+    int value = 7;
+    int poke() const override { return value; }
+};
+template <int N>
+class Numbered : public ComponentT<Numbered<N>> {
+public:
+    static constexpr int kNumber = N;
+};
+template <int... N>
+void addNumbered(GameObject& g, std::integer_sequence<int, N...>) {
+    (g.addComponent<Numbered<N>>(), ...);
+}
+template <int... N>
+int numbersFound(GameObject& g, int onlyFrom, std::integer_sequence<int, N...>) {
+    int found = 0;
+    ((found += g.getComponent<Numbered<N>>() != nullptr ? 1 : (N >= onlyFrom ? -1000 : 0)), ...);
+    return found;
+}
+
+TEST(SceneComponents, LookUpThroughEveryKindOfBase) {
+    Engine engine;
+    Scene& s = engine.scene();
+    GameObject& a = s.create("a");
+    Poker& poker = a.addComponent<Poker>();
+    for (int round = 0; round < 3; ++round) {  // first look-ups and remembered ones
+        SCOPED_TRACE(round);
+        Pokeable* p = a.getComponent<Pokeable>();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p, static_cast<Pokeable*>(&poker));
+        EXPECT_EQ(p->poke(), 7);
+        EXPECT_EQ(a.getComponent<Poker>(), &poker);
+        EXPECT_EQ(a.getComponent<Component>(), static_cast<Component*>(&poker));
+        EXPECT_EQ(a.getComponent<Numbered<0>>(), nullptr);
+    }
+    GameObject& many = s.create("many");
+    using All = std::make_integer_sequence<int, 48>;
+    addNumbered(many, All{});
+    GameObject& half = s.create("half");
+    addNumbered(half, std::integer_sequence<int, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37,
+                                           38, 39, 40, 41, 42, 43, 44, 45, 46, 47>{});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(numbersFound(many, 0, All{}), 48);
+        EXPECT_EQ(numbersFound(half, 24, All{}), 24);
+        EXPECT_EQ(half.getComponent<Numbered<3>>(), nullptr);
+        EXPECT_EQ(a.getComponent<Numbered<30>>(), nullptr);
+        EXPECT_EQ(many.getComponent<Pokeable>(), nullptr);
+        EXPECT_EQ(many.getComponents<Component>().size(), 48u);
     }
 }
 

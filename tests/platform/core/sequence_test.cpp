@@ -406,5 +406,45 @@ TEST(Sequence, WaitUntilWithCapturingPredicates) {
     EXPECT_EQ(c.after, 1);
 }
 
+// Frames of several sizes, started and ended in waves: frames and scheduler entries are reused
+// from one wave to the next, and no sequence may see another one's state.
+template <int N>
+Sequence sized(int seed, int& sum, int& done) {
+    int local[N];
+    for (int i = 0; i < N; ++i) local[i] = seed + i;
+    co_await nextFrame();
+    int s = 0;
+    for (int i = 0; i < N; ++i) s += local[i] - i;
+    sum += s / N;  // the seed again, if nothing else wrote into this frame
+    ++done;
+}
+
+TEST(Sequence, ReusedFramesKeepEachSequenceApart) {
+    Rig rig;
+    for (int wave = 0; wave < 4; ++wave) {
+        SCOPED_TRACE(wave);
+        int sum = 0, done = 0, expected = 0;
+        std::vector<SequenceId> ids;
+        for (int k = 0; k < 30; ++k) {
+            const int seed = wave * 1000 + k;
+            SequenceId id = 0;
+            switch (k % 3) {
+                case 0: id = rig.owner.startSequence(sized<4>(seed, sum, done)); break;
+                case 1: id = rig.owner.startSequence(sized<100>(seed, sum, done)); break;
+                default: id = rig.owner.startSequence(sized<2000>(seed, sum, done)); break;
+            }
+            ids.push_back(id);
+            if (k % 5 != 4) expected += seed;
+        }
+        for (size_t k = 4; k < ids.size(); k += 5) rig.owner.stopSequence(ids[k]);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "ids are never reused";
+        rig.engine.frame(kFrame);
+        EXPECT_EQ(done, 24);
+        EXPECT_EQ(sum, expected);
+        EXPECT_EQ(rig.engine.sequences().count(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace zk
