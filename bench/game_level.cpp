@@ -36,7 +36,7 @@
 namespace {
 std::atomic<unsigned long long> g_allocs{0};
 // ZK_ALLOC_TRACE=FILE writes the call stack of every steady-state allocation of the climb to FILE
-// (module+offset lines as backtrace_symbols_fd gives them; feed them to addr2line -f -C -e).
+// (module+offset lines as backtrace_symbols_fd gives them); tools/alloc_stacks.py groups and names them.
 int g_traceFd = -1;
 std::atomic<bool> g_tracing{false};
 thread_local bool t_inTrace = false;

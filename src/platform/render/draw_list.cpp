@@ -57,7 +57,7 @@ CameraDrawList collectDrawList(const Scene& scene, Camera& camera) {
     return list;
 }
 
-void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& list) {
+void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& list, bool sorted) {
     list.camera = &camera;
     list.sky = nullptr;
     list.opaque.clear();
@@ -84,6 +84,15 @@ void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& list) {
         item.distance = glm::length(Vec3(item.model[3]) - eye);
         (isTransparent(m->shader) ? list.transparent : list.opaque).push_back(item);
     }
+    if (sorted) sortDrawList(list);
+    for (ParticleSystem* p : RenderRegistry::particleSystems()) {
+        if (p->aliveCount() == 0 || !p->isActiveAndEnabled() || p->gameObject().scene() != &scene) continue;
+        if (!camera.seesLayer(p->gameObject().layer())) continue;
+        list.particles.push_back(p);
+    }
+}
+
+void sortDrawList(CameraDrawList& list) {
     std::sort(list.transparent.begin(), list.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.renderer->sortingOrder != b.renderer->sortingOrder)
             return a.renderer->sortingOrder < b.renderer->sortingOrder;
@@ -95,11 +104,6 @@ void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& list) {
         if (a.material != b.material) return a.material < b.material;
         return a.renderer->mesh.get() < b.renderer->mesh.get();
     });
-    for (ParticleSystem* p : RenderRegistry::particleSystems()) {
-        if (p->aliveCount() == 0 || !p->isActiveAndEnabled() || p->gameObject().scene() != &scene) continue;
-        if (!camera.seesLayer(p->gameObject().layer())) continue;
-        list.particles.push_back(p);
-    }
 }
 
 std::vector<OverlayBatch> batchOverlay(const std::vector<OverlayQuad>& quads) {

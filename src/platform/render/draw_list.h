@@ -36,7 +36,10 @@ std::vector<Camera*> camerasInDrawOrder(const Scene& scene);
 CameraDrawList collectDrawList(const Scene& scene, Camera& camera);
 // The same into lists the caller keeps from frame to frame: no allocation once they have grown.
 void camerasInDrawOrder(const Scene& scene, std::vector<Camera*>& out);
-void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& out);
+// Without `sorted` the lists keep registration order: enough for counting (the null renderer).
+void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& out, bool sorted = true);
+// Back to front for the transparent list, grouped by material and mesh for the opaque one.
+void sortDrawList(CameraDrawList& list);
 
 // Runs of consecutive overlay quads that share a texture source and a clip rectangle: each run
 // is one draw call.

@@ -52,7 +52,7 @@ void NullRenderer::drawFrame() {
     Scene& scene = Engine::current().scene();
     camerasInDrawOrder(scene, cams);
     for (Camera* cam : cams) {
-        collectDrawList(scene, *cam, list);
+        collectDrawList(scene, *cam, list, false);
         drawCalls_ += list.drawCalls();
         if (cam->targetTexture) cam->targetTexture->lastRenderedFrame = Time::frameCount();
     }
