@@ -188,13 +188,26 @@ Collider::~Collider() {
     if (ColliderRec* c = *rec_) c->world->removeCollider(c);
 }
 
+bool Collider::inWorld() const {
+    const ColliderRec* c = *rec_;
+    return c && !c->parked;
+}
+
 void Collider::onEnable() {
-    if (*rec_) return;
+    if (ColliderRec* c = *rec_) {
+        if (!c->parked) return;
+        PhysicsWorld* w = PhysicsWorld::current();
+        if (w && w->impl_.get() == c->world) {
+            c->world->unparkCollider(c);
+            return;
+        }
+        c->world->removeCollider(c);  // kept for another world: start afresh
+    }
     if (PhysicsWorld* w = worldForRegistration()) w->impl_->addCollider(this);
 }
 
 void Collider::onDisable() {
-    if (ColliderRec* c = *rec_) c->world->removeCollider(c);
+    if (ColliderRec* c = *rec_) c->world->parkCollider(c);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

@@ -71,7 +71,7 @@ namespace {
 struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
     const WorldImpl* world;
     const ObjTag* self;
-    std::vector<std::pair<ColliderRec*, btVector3>> hits;
+    std::vector<std::pair<ColliderRec*, btVector3>>* hits;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         auto* t = static_cast<const ObjTag*>(o->getUserPointer());
@@ -81,7 +81,7 @@ struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         auto* t = static_cast<const ObjTag*>(r.m_hitCollisionObject->getUserPointer());
-        if (t && t->collider) hits.emplace_back(t->collider, r.m_hitPointLocal);
+        if (t && t->collider) hits->emplace_back(t->collider, r.m_hitPointLocal);
         return m_closestHitFraction;  // keep going: we want every crossing, not the first
     }
 };
@@ -93,9 +93,8 @@ void WorldImpl::sweepTriggers(std::vector<PairHit>& out) {
     for (auto& up : bodies) {
         BodyRec* b = up.get();
         if (!b->ccd || !b->dynamicInBullet || b->children.empty()) continue;
-        auto it = ccdStart.find(b->id);
-        if (it == ccdStart.end()) continue;
-        const btTransform& from = it->second;
+        if (!b->ccdFromSet) continue;
+        const btTransform& from = b->ccdFrom;
         const btTransform& to = b->rb->getWorldTransform();
         const float motion = (to.getOrigin() - from.getOrigin()).length();
         if (motion < b->rb->getCcdMotionThreshold() || b->children.empty()) continue;
@@ -104,6 +103,8 @@ void WorldImpl::sweepTriggers(std::vector<PairHit>& out) {
         TriggerSweep cb;
         cb.world = this;
         cb.self = &b->tag;
+        sweepHits.clear();
+        cb.hits = &sweepHits;
         btTransform f(btQuaternion::getIdentity(), from.getOrigin());
         btTransform t(btQuaternion::getIdentity(), to.getOrigin());
         world.convexSweepTest(&sphere, f, t, cb);
@@ -112,14 +113,16 @@ void WorldImpl::sweepTriggers(std::vector<PairHit>& out) {
             if (c) { mine = c; break; }
         if (!mine) continue;
         const Vec3 dir = zk3((to.getOrigin() - from.getOrigin()) / motion);
-        for (auto& [trig, pt] : cb.hits) addHit(out, mine, trig, true, 0, zk3(pt), -dir);
+        for (auto& [trig, pt] : sweepHits) addHit(out, mine, trig, true, 0, zk3(pt), -dir);
     }
 }
 
 void WorldImpl::buildEvents() {
     std::vector<PairHit>& cur = pairScratch;
     cur.clear();
-    cur.reserve(touching.size() + 8);
+    // Grow geometrically: an exact reserve would reallocate each time one more pair touches.
+    const size_t want = touching.size() + 8;
+    if (cur.capacity() < want) cur.reserve(std::max(want, 2 * cur.capacity()));
     collectPairs(cur);
     events.clear();
     // Exits first, then enters and stays, each in pair order (deterministic).
@@ -162,19 +165,19 @@ void WorldImpl::dispatchEvents() {
         Vec3 velocity;
     };
     auto live = [&](const Side& s) {
-        auto it = colliderById.find(s.id);
-        return it != colliderById.end() && it->second->comp == s.collider;
+        const ColliderRec* c = liveCollider(s.id);
+        return c && c->comp == s.collider;
     };
     for (const Event& e : evs) {
         // A pair whose side left the world during an earlier event of this step is not reported;
         // once an event is under way, each side hears it while it is itself still in the world.
-        auto li = colliderById.find(e.hit.lo), hi = colliderById.find(e.hit.hi);
-        if (li == colliderById.end() || hi == colliderById.end()) continue;
+        const ColliderRec* recs[2] = {liveCollider(e.hit.lo), liveCollider(e.hit.hi)};
+        if (!recs[0] || !recs[1]) continue;
         // Records may go while callbacks run: keep what each side needs by value. Components and
         // objects themselves stay valid until the end of the frame (destruction is deferred).
         Side sides[2];
         for (int k = 0; k < 2; ++k) {
-            const ColliderRec* c = (k == 0 ? li : hi)->second;
+            const ColliderRec* c = recs[k];
             sides[k] = {c->id, c->comp, c->body ? c->body->comp : nullptr, velocityOf(c)};
         }
         for (int k = 0; k < 2; ++k) {

@@ -140,6 +140,8 @@ struct ColliderShape {
     const std::vector<Vec3>* points = nullptr;  // convex mesh
 };
 
+// A collider leaves the world when its object is deactivated or it is disabled, and keeps what it
+// built meanwhile: enabling it again puts it back without rebuilding, unless its shape changed.
 class Collider : public Component {
 public:
     Collider() = default;
@@ -154,7 +156,7 @@ public:
     // The body this collider belongs to: the enabled Rigidbody on its own object or on the nearest
     // parent that has one; nullptr for a static collider.
     Rigidbody* attachedRigidbody() const;
-    bool inWorld() const { return *rec_ != nullptr; }
+    bool inWorld() const;
 
     virtual ColliderShape shape() const = 0;
 

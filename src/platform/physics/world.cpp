@@ -94,6 +94,7 @@ WorldImpl::~WorldImpl() {
         removeOwn(c.get());
         c->comp->rec_.value = nullptr;
     }
+    for (auto& c : parked) c->comp->rec_.value = nullptr;
     for (auto& b : bodies) {
         if (b->inWorld) world.removeRigidBody(b->rb.get());
         b->inWorld = false;
@@ -101,6 +102,7 @@ WorldImpl::~WorldImpl() {
     }
     joints.clear();
     colliders.clear();
+    parked.clear();
     bodies.clear();
 }
 
@@ -156,12 +158,11 @@ void WorldImpl::removeBody(BodyRec* b) {
         r->heldVelocity_ = zk3(b->rb->getLinearVelocity());
         r->heldAngularVelocity_ = zk3(b->rb->getAngularVelocity());
     }
-    // Its colliders stay registered; they look for another body (or turn static) before the next step.
-    std::vector<ColliderRec*> cs = b->colliders;
-    for (ColliderRec* c : cs) detach(c);
+    // Its colliders stay registered; they look for another body (or turn static) before the next
+    // step. Their shapes stay too: the body that pointed at them goes now.
+    while (!b->colliders.empty()) detach(b->colliders.back());
     if (b->inWorld) world.removeRigidBody(b->rb.get());
     b->inWorld = false;
-    ccdStart.erase(b->id);
     r->rec_.value = nullptr;
     auto it = std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == b; });
     if (it != bodies.end()) bodies.erase(it);
@@ -178,19 +179,65 @@ void WorldImpl::addCollider(Collider* comp) {
     c->layer = comp->gameObject().layer();
     c->parentSeen = comp->gameObject().parent();
     comp->rec_.value = c;
-    colliderById[c->id] = c;
     colliders.push_back(std::move(rec));
     attach(c, findBodyFor(comp));
 }
 
+namespace {
+// Moves the record owning `c` from one list to the back of another, keeping the order of the rest.
+void moveRec(std::vector<std::unique_ptr<ColliderRec>>& from, std::vector<std::unique_ptr<ColliderRec>>& to,
+             ColliderRec* c) {
+    auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == c; });
+    if (it == from.end()) return;
+    to.push_back(std::move(*it));
+    from.erase(it);
+}
+}  // namespace
+
 void WorldImpl::removeCollider(ColliderRec* c) {
+    auto& list = c->parked ? parked : colliders;
+    if (!c->parked) {
+        detach(c);
+        removeOwn(c);
+        forgetPairsOf(c->id);
+    }
+    retireShape(c);
+    c->comp->rec_.value = nullptr;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; });
+    if (it != list.end()) list.erase(it);
+}
+
+// Leaving the world keeps the record, its shape and its own Bullet object; only the links into the
+// world go (its body's compound, the Bullet world, the touching pairs, which report no exit).
+void WorldImpl::parkCollider(ColliderRec* c) {
+    if (c->parked) return;
     detach(c);
     removeOwn(c);
     forgetPairsOf(c->id);
-    colliderById.erase(c->id);
-    c->comp->rec_.value = nullptr;
-    auto it = std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == c; });
-    if (it != colliders.end()) colliders.erase(it);
+    c->parked = true;
+    moveRec(colliders, parked, c);
+}
+
+// Back in the world: a fresh id, so events still queued for the pairs of its previous stay are
+// dropped, and the list of colliders stays in id order. Shape and filter are checked again at the
+// next sync, like any field edit.
+void WorldImpl::unparkCollider(ColliderRec* c) {
+    if (!c->parked) return;
+    c->parked = false;
+    c->id = nextId++;
+    c->parentSeen = c->comp->gameObject().parent();
+    moveRec(parked, colliders, c);
+    attach(c, findBodyFor(c->comp));
+}
+
+ColliderRec* WorldImpl::liveCollider(uint32_t id) const {
+    auto it = std::lower_bound(colliders.begin(), colliders.end(), id,
+                               [](const std::unique_ptr<ColliderRec>& p, uint32_t v) { return p->id < v; });
+    return it != colliders.end() && (*it)->id == id ? it->get() : nullptr;
+}
+
+void WorldImpl::retireShape(ColliderRec* c) {
+    if (c->shape) retiredShapes.push_back(std::move(c->shape));
 }
 
 void WorldImpl::forgetPairsOf(uint32_t id) {
@@ -211,12 +258,18 @@ BodyRec* WorldImpl::findBodyFor(const Collider* c) const {
     return nullptr;
 }
 
+namespace {
+// Whether the body's Bullet object is built from its colliders. A held body's colliders are each
+// their own object: one coming or going must not rebuild (and re-add) all the others.
+bool builtFromColliders(const BodyRec* b) { return b->dynamicInBullet || !b->comp->isKinematic(); }
+}  // namespace
+
 void WorldImpl::attach(ColliderRec* c, BodyRec* b) {
     c->body = b;
     c->ownDirty = true;
     if (b) {
         b->colliders.push_back(c);
-        b->structureDirty = true;
+        if (builtFromColliders(b)) b->structureDirty = true;
     }
 }
 
@@ -225,15 +278,15 @@ void WorldImpl::detach(ColliderRec* c) {
     if (!b) return;
     b->colliders.erase(std::remove(b->colliders.begin(), b->colliders.end(), c), b->colliders.end());
     if (c->inCompound) {
-        // The compound keeps pointing at the shape until the body is rebuilt before the next step.
+        // The compound keeps pointing at the shape until the body is rebuilt before the next step;
+        // the collider keeps it, and retires rather than frees it if it goes before that.
         if (c->childIndex >= 0 && size_t(c->childIndex) < b->children.size())
             b->children[size_t(c->childIndex)] = nullptr;
-        if (c->shape) b->retired.push_back(std::move(c->shape));
-        c->shapeDirty = true;
         c->inCompound = false;
         c->childIndex = -1;
+        b->structureDirty = true;
     }
-    b->structureDirty = true;
+    if (builtFromColliders(b)) b->structureDirty = true;
     c->body = nullptr;
     c->ownDirty = true;
 }
@@ -276,7 +329,7 @@ void WorldImpl::checkCollider(ColliderRec* c) {
     if (comp->isTrigger != c->trigger) {
         c->trigger = comp->isTrigger;
         c->ownDirty = true;
-        if (c->body) c->body->structureDirty = true;
+        if (c->body && builtFromColliders(c->body)) c->body->structureDirty = true;
     }
     if (comp->center != c->center) {
         c->center = comp->center;
@@ -291,7 +344,6 @@ void WorldImpl::checkCollider(ColliderRec* c) {
     }
     if (c->shapeDirty) {
         if (c->inCompound) {
-            c->body->retired.push_back(std::move(c->shape));
             c->body->structureDirty = true;
         } else {
             removeOwn(c);
@@ -303,7 +355,7 @@ void WorldImpl::checkCollider(ColliderRec* c) {
 }
 
 bool WorldImpl::buildShape(ColliderRec* c) {
-    c->shape.reset();
+    retireShape(c);
     c->volume = 0;
     const Vec3 s = glm::abs(c->scale);
     const ColliderShape& d = c->desc;
@@ -424,7 +476,6 @@ void WorldImpl::rebuildBody(BodyRec* b) {
 
     rb->setCollisionShape(b->empty.get());
     b->compound.reset();
-    b->retired.clear();
     b->children.clear();
     for (ColliderRec* c : b->colliders) {
         c->inCompound = false;
@@ -629,6 +680,11 @@ void WorldImpl::updateOwn(ColliderRec* c) {
     o->setInterpolationWorldTransform(T);
     o->setLinearVelocity(btVector3(0, 0, 0));
     o->setAngularVelocity(btVector3(0, 0, 0));
+    o->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    o->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    // A reused object starts as a new one would (the world puts a static one to sleep on adding).
+    o->forceActivationState(ACTIVE_TAG);
+    o->setDeactivationTime(0);
     world.addRigidBody(o, int(groupOf(c->layer)), maskOf(c->layer));
     if (kinematic) o->forceActivationState(DISABLE_DEACTIVATION);
     c->ownInWorld = true;
@@ -705,11 +761,11 @@ void WorldImpl::sync(double stepDt) {
     applySprings();
     for (auto& b : bodies) {
         b->preVelocity = b->dynamicInBullet ? zk3(b->rb->getLinearVelocity()) : Vec3(0);
-        if (b->dynamicInBullet && b->ccd)
-            ccdStart[b->id] = b->rb->getWorldTransform();
-        else
-            ccdStart.erase(b->id);
+        b->ccdFromSet = b->dynamicInBullet && b->ccd;
+        if (b->ccdFromSet) b->ccdFrom = b->rb->getWorldTransform();
     }
+    // Every body that could still point at a retired shape has been rebuilt above.
+    retiredShapes.clear();
 }
 
 void WorldImpl::writeBack() {

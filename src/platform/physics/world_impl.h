@@ -36,7 +36,10 @@ struct WorldImpl;
 
 struct ColliderRec {
     WorldImpl* world = nullptr;
-    uint32_t id = 0;
+    uint32_t id = 0;                  // a new one each time it joins the world
+    // Out of the world (object inactive or collider disabled) but kept built, so switching block
+    // objects back on costs no allocation. Lives in WorldImpl::parked meanwhile.
+    bool parked = false;
     Collider* comp = nullptr;
     BodyRec* body = nullptr;          // the body it belongs to, or nullptr
     GameObject* parentSeen = nullptr;  // the object's parent when the body was last looked up
@@ -72,7 +75,6 @@ struct BodyRec {
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
-    std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes the compound holds until rebuilt
     std::vector<ColliderRec*> colliders;  // attached, in attachment order
     std::vector<ColliderRec*> children;   // compound children in child-index order
     ObjTag tag;
@@ -89,6 +91,9 @@ struct BodyRec {
     bool useGravity = true, freezeRotation = false, fx = false, fy = false, fz = false, ccd = false;
     double dampingDt = 0;
     Vec3 preVelocity{0};
+    // Pose before the step of a continuous body, for the trigger sweep.
+    btTransform ccdFrom;
+    bool ccdFromSet = false;
     // Continuous forces asked for while the Bullet body was not yet dynamic.
     Vec3 pendingForce{0}, pendingTorque{0};
 };
@@ -154,9 +159,12 @@ struct WorldImpl : btOverlapFilterCallback {
 
     uint32_t nextId = 1;
     std::vector<std::unique_ptr<BodyRec>> bodies;
-    std::vector<std::unique_ptr<ColliderRec>> colliders;
+    std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the world, ascending id
+    std::vector<std::unique_ptr<ColliderRec>> parked;     // out of the world, kept built
     std::vector<std::unique_ptr<JointRec>> joints;
-    std::unordered_map<uint32_t, ColliderRec*> colliderById;
+    // Shapes a body's compound (or the body itself) may still point at until that body is rebuilt
+    // in the next sync; freed at the end of it.
+    std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
     std::unordered_map<uint64_t, int> ignoredPairs;  // body pairs that never collide (joints)
 
     std::vector<PairHit> touching;   // sorted by key: the pairs touching after the last step
@@ -164,6 +172,7 @@ struct WorldImpl : btOverlapFilterCallback {
     // Storage handed back and forth with touching and events, so a step allocates nothing.
     std::vector<PairHit> pairScratch;
     std::vector<Event> eventScratch;
+    std::vector<std::pair<ColliderRec*, btVector3>> sweepHits;  // reused by the trigger sweep
 
     // ---- btOverlapFilterCallback ----
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -174,6 +183,10 @@ struct WorldImpl : btOverlapFilterCallback {
     void removeBody(BodyRec* b);
     void addCollider(Collider* c);
     void removeCollider(ColliderRec* c);
+    void parkCollider(ColliderRec* c);
+    void unparkCollider(ColliderRec* c);
+    ColliderRec* liveCollider(uint32_t id) const;  // the record in the world with this id, or null
+    void retireShape(ColliderRec* c);
     void addJoint(Component* j, bool hinge);
     void removeJoint(JointRec* j);
     void forgetPairsOf(uint32_t colliderId);
@@ -222,9 +235,6 @@ struct WorldImpl : btOverlapFilterCallback {
 
     uint32_t groupOf(int layer) const { return 1u << (layer & 31); }
     int maskOf(int layer) const { return int(masks[layer & 31]); }
-
-    // Previous-step poses of CCD bodies, for the trigger sweep.
-    std::unordered_map<uint32_t, btTransform> ccdStart;
 };
 
 // The collider a contact point names: the object's own collider, or the child of a body's
