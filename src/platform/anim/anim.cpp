@@ -71,6 +71,30 @@ float AnimationClip::length() const {
 
 // ---- Animator ------------------------------------------------------------------------------------
 
+Animator::Animator(const Animator& o)
+    : ComponentT<Animator>(o), useUnscaledTime(o.useUnscaledTime), idle(o.idle), triggers_(o.triggers_),
+      bools_(o.bools_), boolValues_(o.boolValues_) {
+    reserveStorage();
+}
+
+void Animator::reserveStorage() {
+    const AnimationClip* largest = &idle;
+    auto consider = [&](const AnimationClip& c) {
+        if (c.tweens.size() > largest->tweens.size()) largest = &c;
+    };
+    for (const auto& [name, clip] : triggers_) consider(clip);
+    for (const auto& [name, clips] : bools_) {
+        consider(clips.whenTrue);
+        consider(clips.whenFalse);
+    }
+    if (largest->tweens.empty()) return;
+    auto& slot = *spare_;
+    if (!slot) slot = std::make_shared<Playback>();
+    if (slot->clip.tweens.size() >= largest->tweens.size()) return;
+    slot->clip = *largest;  // gives the tween list and its strings their room
+    slot->res.reserve(largest->tweens.size());
+}
+
 void Animator::addTriggerClip(std::string trigger, AnimationClip clip) {
     if (clip.name.empty()) clip.name = trigger;
     triggers_[std::move(trigger)] = std::move(clip);
@@ -79,7 +103,15 @@ void Animator::addTriggerClip(std::string trigger, AnimationClip clip) {
 void Animator::addBoolClips(std::string name, AnimationClip whenTrue, AnimationClip whenFalse) {
     if (whenTrue.name.empty()) whenTrue.name = name + "=true";
     if (whenFalse.name.empty()) whenFalse.name = name + "=false";
-    bools_[std::move(name)] = {std::move(whenTrue), std::move(whenFalse)};
+    // The value set so far stays, whether it was set with clips bound or without.
+    bool value = false;
+    if (auto old = bools_.find(name); old != bools_.end()) {
+        value = old->second.value;
+    } else if (auto v = boolValues_.find(name); v != boolValues_.end()) {
+        value = v->second;
+        boolValues_.erase(v);
+    }
+    bools_[std::move(name)] = {std::move(whenTrue), std::move(whenFalse), value};
 }
 
 void Animator::warnOnce(const std::string& what) {
@@ -101,20 +133,23 @@ void Animator::SetTrigger(const std::string& trigger) {
 }
 
 void Animator::SetBool(const std::string& name, bool value) {
-    bool& v = boolValues_[name];
-    if (v == value) return;
-    v = value;
     auto it = bools_.find(name);
     if (it == bools_.end()) {
+        bool& v = boolValues_[name];
+        if (v == value) return;
+        v = value;
         warnOnce("no clips for bool '" + name + "'");
         return;
     }
+    if (it->second.value == value) return;
+    it->second.value = value;
     if (!isActiveAndEnabled()) return;
-    const AnimationClip& c = value ? it->second.first : it->second.second;
+    const AnimationClip& c = value ? it->second.whenTrue : it->second.whenFalse;
     begin(c, c.loop);
 }
 
 bool Animator::GetBool(const std::string& name) const {
+    if (auto it = bools_.find(name); it != bools_.end()) return it->second.value;
     auto it = boolValues_.find(name);
     return it != boolValues_.end() && it->second;
 }
@@ -137,24 +172,41 @@ void Animator::onEnable() {
 void Animator::onDisable() { *playing_ = false; }
 
 void Animator::begin(const AnimationClip& clip, bool loop) {
-    auto pb = std::make_shared<Playback>();
-    pb->clip = clip;
+    // The storage of the clip before is refilled in place, unless an evaluation further up the
+    // stack still reads it (a clip started from inside a tween's effect): then the spare.
+    std::shared_ptr<Playback> pb;
+    if (*pb_ && pb_->use_count() == 1) pb = std::move(*pb_);
+    else if (*spare_ && spare_->use_count() == 1) pb = std::move(*spare_);
+    else pb = std::make_shared<Playback>();
+    pb->clip = clip;  // copy-assignment keeps the storage's vector and string capacity
     pb->clip.loop = loop;
     const auto& tw = pb->clip.tweens;
-    pb->res.resize(tw.size());
-    for (size_t i = 0; i < tw.size(); ++i) {
+    const int n = static_cast<int>(tw.size());
+    auto& res = pb->res;
+    res.resize(tw.size());
+    for (int i = 0; i < n; ++i) {
         GameObject* target = tw[i].path.empty() ? &gameObject() : gameObject().find(tw[i].path);
         if (!target) warnOnce("no object at path '" + tw[i].path + "' in clip '" + clip.name + "'");
-        pb->res[i].target = target;
-        pb->res[i].start = tw[i].fromCurrent && target && tw[i].property != Tween::Property::Active
-                               ? read(tw[i], *target)
-                               : tw[i].from;
+        res[i].target = target;
+        res[i].start = tw[i].fromCurrent && target && tw[i].property != Tween::Property::Active
+                           ? read(tw[i], *target)
+                           : tw[i].from;
     }
-    for (size_t i = 0; i < tw.size(); ++i)
-        for (size_t j = 0; j < tw.size(); ++j)
-            if (pb->res[j].target == pb->res[i].target && tw[j].property == tw[i].property)
-                pb->res[i].group.push_back(static_cast<int>(j));
-    *pb_ = pb;
+    auto sameGroup = [&](int a, int b) {
+        return res[a].target == res[b].target && tw[a].property == tw[b].property;
+    };
+    for (int i = 0; i < n; ++i) {
+        // The next member after i, or else the first one (wrapping round to i when alone).
+        int next = i;
+        for (int j = i + 1; j < n && next == i; ++j)
+            if (sameGroup(i, j)) next = j;
+        for (int j = 0; j < i && next == i; ++j)
+            if (sameGroup(i, j)) next = j;
+        res[i].nextInGroup = next;
+    }
+    // One still being read becomes the spare, free again once its reader is done.
+    if (*pb_ && !*spare_) *spare_ = std::move(*pb_);
+    *pb_ = std::move(pb);
     *playing_ = true;
     *time_ = 0;
     *startFrame_ = Time::frameCount();
@@ -162,7 +214,7 @@ void Animator::begin(const AnimationClip& clip, bool loop) {
 }
 
 void Animator::evaluate(float t) {
-    const std::shared_ptr<Playback> pb = *pb_;  // keeps the clip alive if a tween replaces it
+    const std::shared_ptr<Playback> pb = *pb_;  // keeps the clip in place if a tween replaces it
     const auto& tw = pb->clip.tweens;
     for (size_t i = 0; i < tw.size(); ++i) {
         const Resolved& r = pb->res[i];
@@ -172,8 +224,7 @@ void Animator::evaluate(float t) {
         // the earliest one holds its start value.
         bool owner = true;
         const bool started = tw[i].delay <= t;
-        for (int j : r.group) {
-            if (j == static_cast<int>(i)) continue;
+        for (int j = r.nextInGroup; j != static_cast<int>(i); j = pb->res[j].nextInGroup) {
             const float dj = tw[j].delay, di = tw[i].delay;
             const bool laterStarted = dj <= t && (dj > di || (dj == di && j > static_cast<int>(i)));
             const bool earlier = dj < di || (dj == di && j < static_cast<int>(i));
@@ -202,7 +253,7 @@ void Animator::update() {
     if (!*playing_ || !*pb_) return;
     if (Time::frameCount() == *startFrame_) return;  // the clock starts the frame after
     *time_ += useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
-    const std::shared_ptr<Playback> pb = *pb_;
+    std::shared_ptr<Playback> pb = *pb_;
     const float len = pb->clip.length();
     if (pb->clip.loop) {
         evaluate(len > 0 ? std::fmod(*time_, len) : 0);
@@ -215,7 +266,9 @@ void Animator::update() {
     evaluate(len);
     if (*pb_ != pb) return;
     *playing_ = false;
-    if (pb->clip.returnToIdle && !idle.tweens.empty()) begin(idle, true);
+    const bool toIdle = pb->clip.returnToIdle;
+    pb.reset();  // so that the idle clip refills this storage in place
+    if (toIdle && !idle.tweens.empty()) begin(idle, true);
 }
 
 namespace {
@@ -228,7 +281,7 @@ void forEachTintTarget(const GameObject& o, F&& f) {
         return;
     }
     for (const auto& c : o.components())
-        if (auto* t = dynamic_cast<Tintable*>(c.get())) f(t);
+        if (auto* t = detail::componentCast<Tintable>(c.get())) f(t);
 }
 
 Tintable* firstTintTarget(const GameObject& o) {

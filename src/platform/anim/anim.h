@@ -18,6 +18,7 @@
 //   - Time: scaled game time, or real time with useUnscaledTime (UI screens).
 //     The clock starts in the frame after the clip was started.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,11 @@ struct AnimationClip {
 
 class Animator : public ComponentT<Animator> {
 public:
+    Animator() = default;
+    // Copies the fields (a field added here must be added to it too) and takes the playback
+    // storage at once, as clones are made when a level is built rather than while it runs.
+    Animator(const Animator& o);
+
     bool useUnscaledTime = false;
     AnimationClip idle;  // optional; always loops
 
@@ -106,25 +112,39 @@ public:
 private:
     struct Resolved {
         Ref<GameObject> target;
-        Vec4 start{0};            // `from`, or the value captured when the clip started
-        std::vector<int> group;   // tweens (this one included) on the same target and property
+        Vec4 start{0};  // `from`, or the value captured when the clip started
+        // The next tween on the same target and property, in a ring that comes back to this one
+        // (itself when it is alone): kept in place so that replaying a clip allocates nothing.
+        int nextInGroup = 0;
     };
     struct Playback {
         AnimationClip clip;
         std::vector<Resolved> res;
     };
+    struct BoolClips {
+        AnimationClip whenTrue;
+        AnimationClip whenFalse;
+        bool value = false;
+    };
     void begin(const AnimationClip& clip, bool loop);
+    // Gives the spare storage room for the largest clip this animator holds.
+    void reserveStorage();
     void evaluate(float t);
     static void apply(const Tween& tw, GameObject& target, Vec4 value);
     static Vec4 read(const Tween& tw, const GameObject& target);
     void warnOnce(const std::string& what);
 
     std::map<std::string, AnimationClip> triggers_;
-    std::map<std::string, std::pair<AnimationClip, AnimationClip>> bools_;
+    // A bool's value lives with its clips, so setting it never inserts; boolValues_ only holds
+    // the bools that have no clips.
+    std::map<std::string, BoolClips> bools_;
     std::map<std::string, bool> boolValues_;
     // Run-time playback state (not copied by clones). Held by shared pointer so that a clip
     // started from inside a tween's effect (an Active switch running onEnable) is safe.
     RuntimeOnly<std::shared_ptr<Playback>> pb_;
+    // A second storage, for a clip started while the current one is still being read (from
+    // inside a tween's effect), and the one a clone reserves before its first play.
+    RuntimeOnly<std::shared_ptr<Playback>> spare_;
     RuntimeOnly<bool> playing_;
     RuntimeOnly<unsigned long long> startFrame_;
     RuntimeOnly<float> time_;

@@ -23,7 +23,19 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
     : ComponentT<ParticleSystem>(o), mode(o.mode), burstCount(o.burstCount), rate(o.rate),
       lifetime(o.lifetime), speed(o.speed), spread(o.spread), size(o.size), colorStart(o.colorStart),
       colorEnd(o.colorEnd), gravity(o.gravity), loop(o.loop), playOnAwake(o.playOnAwake),
-      duration(o.duration), worldSpace(o.worldSpace), seed(o.seed) {}
+      duration(o.duration), worldSpace(o.worldSpace), seed(o.seed) {
+    // A clone is made when its level is built: its particle storage is taken now, not mid-level.
+    particles_->reserve(maxAlive());
+}
+
+size_t ParticleSystem::maxAlive() const {
+    // Particles live at most `lifetime`, so a looping burst overlaps the next one; a stream
+    // holds a lifetime's worth and a frame. (play() again while a burst flies grows it once.)
+    double n = 0;
+    if (mode == Mode::Burst) n = double(std::max(burstCount, 0)) * (loop ? 2 : 1);
+    else n = std::ceil(double(std::max(0.0f, rate)) * (double(std::max(0.0f, lifetime)) + 0.1)) + 2;
+    return static_cast<size_t>(std::min(n, double(kMaxParticles)));
+}
 
 ParticleSystem::~ParticleSystem() { RenderRegistry::remove(RenderRegistry::particleSystems(), this); }
 
@@ -57,6 +69,9 @@ bool ParticleSystem::isPlaying() const { return *emitting_ || *burstDue_ || !par
 void ParticleSystem::emit(int n) {
     if (n <= 0) return;
     n = static_cast<int>(std::min<size_t>(n, kMaxParticles - std::min(kMaxParticles, particles_->size())));
+    // All the room the system can need at once, so bursts never grow the storage step by step.
+    const size_t want = particles_->size() + static_cast<size_t>(n);
+    if (want > particles_->capacity()) particles_->reserve(std::max(want, maxAlive()));
     // Seeded at the first emission, so a seed set after the component was added still counts.
     if (!*seeded_) {
         random_->initState(seed ? seed : nextSeed());

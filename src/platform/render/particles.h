@@ -69,6 +69,7 @@ public:
 
 private:
     void emit(int n);
+    size_t maxAlive() const;  // the most particles alive at once, for reserving
     RuntimeOnly<std::vector<Particle>> particles_;
     RuntimeOnly<bool> emitting_;
     RuntimeOnly<bool> burstDue_;     // play() asked for a burst; emitted at the next simulate

@@ -36,6 +36,16 @@ void Canvas::awake() {
     if (EventSystem* es = EventSystem::find()) *order_ = es->nextCanvasOrder();
 }
 
+void Canvas::onEnable() {
+    // Only an event system that exists already: adding one is unsafe inside a subsystem hook
+    // (an enable can come from a physics callback). A later one finds this canvas by its scan.
+    if (EventSystem* es = EventSystem::find()) es->addCanvas(*this);
+}
+
+void Canvas::onDisable() {
+    if (EventSystem* es = EventSystem::find()) es->removeCanvas(*this);
+}
+
 void Canvas::update() {
     // Adding the event system here is safe: no subsystem hook is running during update.
     EventSystem& es = EventSystem::current();
@@ -111,7 +121,7 @@ void Canvas::lateUpdate() {
     const float scale = scaleFactor();
     auto visit = [&](const GameObject& o, const WalkState& st) {
         for (const auto& comp : o.components()) {
-            auto* g = dynamic_cast<const Graphic*>(comp.get());
+            auto* g = detail::componentCast<const Graphic>(comp.get());
             if (!g || !g->enabled()) continue;
             UiDraw d;
             d.scale = scale;
@@ -295,7 +305,7 @@ GameObject* EventSystem::raycast(Vec2 p) const {
         auto visit = [&](const GameObject& o, const WalkState& st) {
             if (!st.raycasts || !insideClip(st, p)) return;
             for (const auto& comp : o.components()) {
-                auto* g = dynamic_cast<const Graphic*>(comp.get());
+                auto* g = detail::componentCast<const Graphic>(comp.get());
                 if (!g || !g->enabled() || !g->raycastTarget) continue;
                 const RectTransform::Rect r = ui::mapRect(st.node.xf, st.node.layout);
                 if (RectTransform::Rect{r.min * scale, r.max * scale}.contains(p)) {
@@ -314,17 +324,41 @@ bool EventSystem::isPointerOverUI() const {
     return raycast(Engine::current().input().pointerPosition()) != nullptr;
 }
 
-std::vector<Canvas*> EventSystem::canvasesTopFirst() const {
-    std::vector<Canvas*> out;
-    for (Component* comp : Engine::current().scene().liveComponents()) {
-        auto* c = dynamic_cast<Canvas*>(comp);
-        if (c && c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+void EventSystem::addCanvas(Canvas& c) {
+    for (const Ref<Canvas>& r : canvases_)
+        if (r == &c) return;
+    canvases_.emplace_back(&c);
+}
+
+void EventSystem::removeCanvas(const Canvas& c) {
+    std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return !r || r.get() == &c; });
+}
+
+const std::vector<Canvas*>& EventSystem::canvasesTopFirst() const {
+    if (!canvasesScanned_) {
+        canvasesScanned_ = true;
+        for (Component* comp : Engine::current().scene().liveComponents())
+            if (auto* c = dynamic_cast<Canvas*>(comp); c && c->isActiveAndEnabled() &&
+                std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end())
+                canvases_.emplace_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
+    // Insertion sort into the kept list: a handful of canvases, nearly always in order already.
+    // Equal keys keep registration order.
+    auto above = [](const Canvas* a, const Canvas* b) {
         if (a->sortOrder != b->sortOrder) return a->sortOrder > b->sortOrder;
         return a->order() > b->order();
-    });
-    return out;
+    };
+    topFirst_.clear();
+    for (const Ref<Canvas>& r : canvases_) {
+        Canvas* c = r.get();
+        if (!c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+        topFirst_.push_back(c);
+        size_t k = topFirst_.size() - 1;
+        for (; k > 0 && above(c, topFirst_[k - 1]); --k) topFirst_[k] = topFirst_[k - 1];
+        topFirst_[k] = c;
+    }
+    return topFirst_;
 }
 
 }  // namespace zk

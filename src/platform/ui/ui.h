@@ -63,6 +63,8 @@ public:
     bool isRootCanvas() const;
 
     void awake() override;
+    void onEnable() override;   // joins the event system's list of canvases
+    void onDisable() override;  // and leaves it
     void update() override;
     void lateUpdate() override;
 
@@ -371,8 +373,13 @@ public:
     void submit(const Canvas& c, std::vector<OverlayQuad> quads);
     // An empty quad list for the next submit, reusing one from an earlier frame when there is one.
     std::vector<OverlayQuad> quadBuffer();
-    std::vector<Canvas*> canvasesTopFirst() const;
+    // Active root canvases, topmost first: sortOrder descending, then order() descending.
+    // The list is kept by this system and rebuilt by each call (valid until the next one).
+    const std::vector<Canvas*>& canvasesTopFirst() const;
     uint64_t nextCanvasOrder() { return ++canvasCounter_; }
+    // Enabled canvases register here (twice is once); hit-testing looks at these only.
+    void addCanvas(Canvas& c);
+    void removeCanvas(const Canvas& c);
 
 private:
     void pointerDown(Vec2 p);
@@ -391,6 +398,11 @@ private:
     size_t base_ = 0;
     unsigned long long drawFrame_ = ~0ull;
     uint64_t canvasCounter_ = 0;
+    // Registered canvases; a handle reads empty once its canvas is destroyed. Canvases enabled
+    // before this system existed are picked up by one scan of the scene on first use.
+    mutable std::vector<Ref<Canvas>> canvases_;
+    mutable bool canvasesScanned_ = false;
+    mutable std::vector<Canvas*> topFirst_;  // canvasesTopFirst's result, reused
 
     Ref<Button> pressed_;
     Ref<ScrollRect> drag_;

@@ -126,6 +126,36 @@ TEST_F(Particles, SameSeedSameFlightAndPlayOnAwakeBurstsWhereTheCloneIsPlaced) {
     EXPECT_EQ(t.aliveCount(), 0) << "the template never plays";
 }
 
+TEST_F(Particles, BurstPlayedAgainInFlightAddsToTheLivingOnes) {
+    // A copy takes its room at cloning; a second burst in flight goes beyond it.
+    GameObject& tpl = engine.scene().createTemplate("FxTemplate");
+    auto& t = tpl.addComponent<ParticleSystem>();
+    t.burstCount = 10;
+    t.lifetime = 1;
+    t.gravity = Vec3(0);
+    t.seed = 7;
+    auto* ps = engine.scene().instantiate(tpl).getComponent<ParticleSystem>();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ps->play();
+        engine.frame();
+        ASSERT_EQ(ps->aliveCount(), 10);
+        const std::vector<ParticleSystem::Particle> first = ps->particles();
+        engine.runFor(0.2);
+        ps->play();
+        engine.frame();
+        ASSERT_EQ(ps->aliveCount(), 20);
+        for (int i = 0; i < 10; ++i) {
+            const auto& p = ps->particles()[i];
+            EXPECT_EQ(p.velocity, first[i].velocity);
+            EXPECT_GT(p.age, 0.2f);
+            EXPECT_NEAR(glm::length(p.position - first[i].position), glm::length(p.velocity) * p.age, 1e-3f);
+        }
+        engine.runFor(1.5);
+        EXPECT_EQ(ps->aliveCount(), 0);
+    }
+}
+
 TEST_F(Particles, ColourAndSizeRunFromStartToEnd) {
     auto& ps = make(ParticleSystem::Mode::Burst);
     ps.colorStart = {1, 0, 0, 1};

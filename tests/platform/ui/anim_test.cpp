@@ -246,5 +246,130 @@ TEST_F(AnimatorTest, InactiveAnimatorIgnoresTriggersAndClonesKeepClipsNotPlaybac
     EXPECT_EQ(anim->currentClip(), "show");
 }
 
+TEST_F(AnimatorTest, ClipsReplayedBackToBackEndWhereTheLastOneSays) {
+    // Clips of different sizes one after another: each start lays out its tweens afresh.
+    AnimationClip pop{"pop",
+                      {tween(Tween::Property::LocalScale, Vec4(1), Vec4(1.5f), 0, 0.1f),
+                       tween(Tween::Property::LocalScale, Vec4(1.5f), Vec4(1), 0.1f, 0.1f),
+                       tween(Tween::Property::LocalPosition, Vec4(0, -100, 0, 0), Vec4(0), 0.2f, 0.2f)}};
+    anim->addTriggerClip("pop", pop);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        anim->SetTrigger("show");
+        seconds(0.25f);
+        anim->SetTrigger("show");  // the same clip again, mid-way: from its start
+        EXPECT_FLOAT_EQ(scale(), 0);
+        seconds(0.25f);
+        EXPECT_NEAR(scale(), 0.5f, 1e-3f);
+
+        anim->SetTrigger("pop");  // a longer clip with two tweens on one property
+        EXPECT_FLOAT_EQ(scale(), 1);
+        EXPECT_FLOAT_EQ(panel->localPosition().y, -100);
+        engine.runFrames(3);
+        EXPECT_NEAR(scale(), 1.25f, 1e-3f);
+        engine.runFrames(6);
+        EXPECT_NEAR(scale(), 1.25f, 1e-3f);  // the second tween took over at 0.1 s
+        seconds(1);
+        EXPECT_FLOAT_EQ(scale(), 1);
+        EXPECT_EQ(panel->localPosition(), Vec3(0));
+
+        anim->SetTrigger("hide");  // another clip, on the child
+        seconds(1);
+        EXPECT_FLOAT_EQ(text->color.w, 0);
+        EXPECT_FALSE(label->activeSelf());
+        EXPECT_EQ(anim->currentClip(), "hide");
+        label->setActive(true);
+        text->color.w = 1;
+    }
+    anim->SetTrigger("show");
+    seconds(1);
+    EXPECT_FLOAT_EQ(scale(), 1);
+    EXPECT_EQ(anim->currentClip(), "show");
+    EXPECT_FALSE(anim->isPlaying());
+}
+
+// Fires a trigger on an animator when its object is switched on.
+class TriggerOnEnable : public ComponentT<TriggerOnEnable> {
+public:
+    Ref<Animator> animator;
+    std::string trigger;
+    void onEnable() override {
+        if (animator) animator->SetTrigger(trigger);
+    }
+};
+
+TEST_F(AnimatorTest, ClipStartedFromInsideATweenTakesOverEveryTime) {
+    // reveal switches the label on, whose component starts "show" on the same animator while
+    // reveal is being applied: at its start (the trigger's own call) or at its end (a frame's
+    // update). show then plays in full; nothing of reveal runs after the switch.
+    label->setActive(false);
+    auto& t = label->addComponent<TriggerOnEnable>();
+    t.animator = anim;
+    t.trigger = "show";
+    anim->addTriggerClip("revealNow",
+                         AnimationClip{"revealNow",
+                                       {tween(Tween::Property::Active, Vec4(0), Vec4(1), 0, 0, "label"),
+                                        tween(Tween::Property::LocalScale, Vec4(7), Vec4(7), 0, 1)}});
+    anim->addTriggerClip("revealLater",
+                         AnimationClip{"revealLater",
+                                       {tween(Tween::Property::LocalScale, Vec4(7), Vec4(7), 0, 0.5f),
+                                        tween(Tween::Property::Active, Vec4(0), Vec4(1), 0.5f, 0, "label")}});
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        if (round % 2 == 0) {
+            anim->SetTrigger("revealNow");
+        } else {
+            anim->SetTrigger("revealLater");
+            EXPECT_FLOAT_EQ(scale(), 7);
+            seconds(0.5f);
+        }
+        EXPECT_TRUE(label->activeSelf());
+        EXPECT_EQ(anim->currentClip(), "show");
+        EXPECT_TRUE(anim->isPlaying());
+        EXPECT_FLOAT_EQ(scale(), 0);
+        seconds(0.25f);
+        EXPECT_NEAR(scale(), 0.5f, 1e-3f);
+        seconds(1);
+        EXPECT_FLOAT_EQ(scale(), 1);
+        label->setActive(false);
+    }
+}
+
+TEST_F(AnimatorTest, BoolValuesSurviveBindingClipsAndTravelWithClones) {
+    LogCapture log;
+    log.echo = false;
+    anim->SetBool("open", true);  // no clips yet: kept, and said once
+    EXPECT_TRUE(anim->GetBool("open"));
+    EXPECT_TRUE(log.contains("open"));
+    anim->addBoolClips("open", AnimationClip{"opening", {tween(Tween::Property::LocalScale, Vec4(0), Vec4(1), 0, 1)}},
+                       AnimationClip{"closing", {tween(Tween::Property::LocalScale, Vec4(1), Vec4(0), 0, 1)}});
+    EXPECT_TRUE(anim->GetBool("open"));
+    anim->SetBool("open", true);  // what it already is
+    EXPECT_EQ(anim->currentClip(), "");
+    anim->SetBool("open", false);
+    EXPECT_EQ(anim->currentClip(), "closing");
+    anim->SetBool("open", true);
+    EXPECT_EQ(anim->currentClip(), "opening");
+
+    // A clone takes the clips, the values, the idle clip and the clock choice, not the playback.
+    anim->idle = AnimationClip{"idle", {tween(Tween::Property::LocalEuler, Vec4(0), Vec4(0, 0, 90, 0), 0, 1)}};
+    anim->useUnscaledTime = true;
+    GameObject& copy = engine.scene().instantiate(*panel);
+    auto* a2 = copy.getComponent<Animator>();
+    ASSERT_NE(a2, nullptr);
+    EXPECT_EQ(a2->currentClip(), "idle");  // started on enable
+    EXPECT_TRUE(a2->GetBool("open"));
+    EXPECT_TRUE(a2->useUnscaledTime);
+    Time::setTimeScale(0);
+    a2->SetBool("open", false);
+    EXPECT_EQ(a2->currentClip(), "closing");
+    seconds(0.5f);
+    EXPECT_NEAR(copy.localScale().x, 0.5f, 1e-3f);
+    a2->SetTrigger("hide");
+    seconds(1);
+    EXPECT_FALSE(copy.find("label")->activeSelf());
+    EXPECT_TRUE(label->activeSelf());
+}
+
 }  // namespace
 }  // namespace zk::test

@@ -138,6 +138,78 @@ TEST_F(UiTest, RaycastReportsTheTopmostObject) {
     EXPECT_EQ(es.raycast(Vec2(10, 10)), nullptr);
 }
 
+TEST_F(UiTest, CanvasesAreHitTopFirstAsTheyComeAndGo) {
+    // Each canvas is covered by one raycast target; the centre of the screen hits the top one.
+    auto cover = [&](GameObject& canvasObject) -> GameObject& {
+        GameObject& o = engine.scene().create(canvasObject.name + "/cover", &canvasObject);
+        o.addComponent<RectTransform>().setStretch();
+        image(o);
+        return o;
+    };
+    auto makeCanvas = [&](const std::string& name, int sortOrder) -> Canvas& {
+        GameObject& o = engine.scene().create(name);
+        o.addComponent<RectTransform>();
+        auto& c = o.addComponent<Canvas>();
+        c.sortOrder = sortOrder;
+        cover(o);
+        return c;
+    };
+    using List = std::vector<Canvas*>;
+    GameObject& baseCover = cover(*canvasObj);
+    // The fixture's canvas was enabled before there was an event system; it is still found.
+    EventSystem& es = EventSystem::current();
+    EXPECT_EQ(es.canvasesTopFirst(), List{canvas});
+    engine.frame();
+    const Vec2 centre(540, 960);
+    auto hit = [&] { return es.raycast(centre); };
+    EXPECT_EQ(hit(), &baseCover);
+
+    Canvas& c1 = makeCanvas("c1", 0);   // same sort order, made later: above
+    Canvas& c2 = makeCanvas("c2", -1);  // below both
+    engine.frame();
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&c1, canvas, &c2}));
+    EXPECT_EQ(hit(), c1.gameObject().children()[0].get());
+
+    c2.sortOrder = 5;
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&c2, &c1, canvas}));
+    c2.setEnabled(false);
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&c1, canvas}));
+    c2.setEnabled(true);
+    c1.gameObject().setActive(false);
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&c2, canvas}));
+    c1.gameObject().setActive(true);
+    canvas->sortOrder = 9;
+    EXPECT_EQ(es.canvasesTopFirst(), (List{canvas, &c2, &c1}));
+    EXPECT_EQ(hit(), &baseCover);
+    canvas->sortOrder = 0;
+
+    // A canvas inside another one is drawn and hit as part of it, never on its own.
+    Canvas& inner = makeCanvas("inner", 50);
+    inner.gameObject().setParent(&c1.gameObject());
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&c2, &c1, canvas}));
+    inner.gameObject().setParent(nullptr);
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&inner, &c2, &c1, canvas}));
+
+    // A template's canvas is not in the scene; its copy is.
+    GameObject& tpl = engine.scene().createTemplate("popup");
+    tpl.addComponent<RectTransform>();
+    tpl.addComponent<Canvas>().sortOrder = 7;
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&inner, &c2, &c1, canvas}));
+    GameObject& popup = engine.scene().instantiate(tpl);
+    auto* pc = popup.getComponent<Canvas>();
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&inner, pc, &c2, &c1, canvas}));
+
+    engine.scene().destroy(&inner.gameObject());
+    engine.scene().destroy(&popup);
+    engine.scene().destroy(&c2.gameObject());
+    engine.frame();
+    EXPECT_EQ(es.canvasesTopFirst(), (List{&c1, canvas}));
+    c1.destroy();  // the component alone
+    engine.frame();
+    EXPECT_EQ(es.canvasesTopFirst(), List{canvas});
+    EXPECT_EQ(hit(), &baseCover);
+}
+
 class InputFieldTest : public UiTest {
 protected:
     InputField* field = nullptr;
