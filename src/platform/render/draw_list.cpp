@@ -63,6 +63,11 @@ void collectDrawList(const Scene& scene, Camera& camera, CameraDrawList& list, b
     list.opaque.clear();
     list.transparent.clear();
     list.particles.clear();
+    // Room for everything that could be drawn: the lists grow when the scene does (a level is
+    // built), not when more of it comes into view.
+    list.opaque.reserve(RenderRegistry::renderers().size());
+    list.transparent.reserve(RenderRegistry::renderers().size());
+    list.particles.reserve(RenderRegistry::particleSystems().size());
     const Vec3 eye = camera.gameObject().position();
     const Frustum frustum(camera.projectionMatrix() * camera.viewMatrix());
     for (MeshRenderer* r : RenderRegistry::renderers()) {

@@ -133,6 +133,7 @@ Scene::ChangeList::ChangeList(Scene& s)
       scene_(s) {
     ++scene_.changeDepth_;
     list.clear();
+    list.reserve(256);  // a block and its parts: no growing in the middle of a level
 }
 
 std::unique_ptr<GameObject> Scene::detach(GameObject* obj) {
