@@ -1,12 +1,12 @@
 #pragma once
 // Reward arrows: pick-ups in the blocks, and pooled arrows that fly from the ball to the HUD's
 // arrow counter.
-#include <deque>
 #include <memory>
 
 #include "core/fwd.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/component.h"
+#include "platform/services/ring_queue.h"
 
 namespace zk {
 
@@ -37,7 +37,7 @@ public:
     Ref<GameObject> arrowRewardPrefab;
     float delay = 0.1f;
     Ref<AudioSource> sound;
-    std::deque<Ref<ArrowReward>> pool;
+    RingQueue<Ref<ArrowReward>> pool;  // idle arrows: taken from the front, returned at the back
     float minShotInterval = 0.15f;
 
     void reward(int count);
