@@ -281,7 +281,7 @@ void forEachTintTarget(const GameObject& o, F&& f) {
         return;
     }
     for (const auto& c : o.components())
-        if (auto* t = detail::componentCast<Tintable>(c.get())) f(t);
+        if (auto* t = cachedCast<Tintable>(c.get())) f(t);
 }
 
 Tintable* firstTintTarget(const GameObject& o) {

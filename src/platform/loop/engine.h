@@ -19,6 +19,7 @@
 
 #include "platform/loop/input.h"
 #include "platform/loop/time.h"
+#include "platform/scene/cached_cast.h"
 #include "platform/scene/scene.h"
 #include "platform/sequences/sequence.h"
 
@@ -77,7 +78,7 @@ public:
     template <class T>
     T* subsystem() const {
         for (auto& s : subsystems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+            if (auto* t = cachedCast<T>(s.get())) return t;
         return nullptr;
     }
 

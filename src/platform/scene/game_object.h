@@ -1,13 +1,13 @@
 #pragma once
 // GameObject: a named node of the scene with an active flag, a render layer, a transform
 // (local position, rotation, scale; parent; ordered children) and components.
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/scene/cached_cast.h"
 #include "platform/scene/math.h"
 #include "platform/scene/object.h"
 
@@ -16,32 +16,6 @@ namespace zk {
 class Component;
 class Scene;
 
-namespace detail {
-// dynamic_cast of a component pointer to T, remembered per concrete type. The lookups of a frame
-// (the UI walk, physics, the game's getComponent calls) would otherwise each pay a full RTTI
-// search with type-name comparisons. A slot holds one concrete type and where T sits in it (or
-// that it is not a T); a miss, or another type sharing the slot, falls back to dynamic_cast.
-template <class T, class C>
-T* componentCast(C* c) {
-    if (!c) return nullptr;
-    struct Slot {
-        const void* type = nullptr;
-        std::ptrdiff_t offset = 0;
-    };
-    constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
-    thread_local Slot cache[32];
-    const void* type = &typeid(*c);
-    Slot& s = cache[(reinterpret_cast<std::uintptr_t>(type) >> 4) & 31];
-    if (s.type != type) {
-        T* t = dynamic_cast<T*>(c);
-        s.type = type;
-        s.offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kNotA;
-        return t;
-    }
-    if (s.offset == kNotA) return nullptr;
-    return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(c)) + s.offset);
-}
-}  // namespace detail
 
 class GameObject final : public Object {
 public:
@@ -121,14 +95,14 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = detail::componentCast<T>(c.get())) return t;
+            if (auto* t = cachedCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
+            if (auto* t = cachedCast<T>(c.get())) out.push_back(t);
         return out;
     }
     // Depth first, this object first; inactive objects only when includeInactive.
@@ -160,7 +134,7 @@ private:
     void collect(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeSelf_) return;
         for (auto& c : components_)
-            if (auto* t = detail::componentCast<T>(c.get())) out.push_back(t);
+            if (auto* t = cachedCast<T>(c.get())) out.push_back(t);
         for (auto& ch : children_) ch->collect<T>(out, includeInactive);
     }
     void attach(std::unique_ptr<Component> c);

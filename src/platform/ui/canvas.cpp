@@ -83,15 +83,18 @@ bool insideClip(const WalkState& s, Vec2 p) {
 using ClipList = std::vector<const GameObject*>;
 
 // Visits obj (already known active) and its active descendants in drawing order.
+// `clips` holds the scroll views of obj's parents; the walk gives it back as it found it.
 template <class F>
-void walk(const GameObject& obj, WalkState st, float scale, ClipList clips, F& visit) {
+void walkFrom(const GameObject& obj, WalkState st, float scale, ClipList& clips, F& visit) {
     if (const auto* g = obj.getComponent<CanvasGroup>(); g && g->enabled()) {
         st.alpha *= g->alpha;
         if (!g->blocksRaycasts) st.raycasts = false;
     }
+    bool pushed = false;
     if (const auto* sr = obj.getComponent<ScrollRect>(); sr && sr->enabled()) {
         const RectTransform* v = sr->viewport.get();
         clips.push_back(v ? v->object() : &obj);
+        pushed = true;
     }
     if (std::find(clips.begin(), clips.end(), &obj) != clips.end()) {
         const RectTransform::Rect c = ui::mapRect(st.node.xf, st.node.layout);
@@ -102,8 +105,16 @@ void walk(const GameObject& obj, WalkState st, float scale, ClipList clips, F& v
         if (!ch->activeSelf()) continue;
         WalkState cs = st;
         cs.node = ui::childNode(st.node, *ch);
-        walk(*ch, cs, scale, clips, visit);
+        walkFrom(*ch, cs, scale, clips, visit);
     }
+    if (pushed) clips.pop_back();
+}
+
+template <class F>
+void walk(const GameObject& obj, WalkState st, float scale, F& visit) {
+    static ClipList clips;  // the UI runs on the main thread; kept so that a walk allocates nothing
+    clips.clear();
+    walkFrom(obj, st, scale, clips, visit);
 }
 
 WalkState rootState(const Canvas& c) {
@@ -121,7 +132,7 @@ void Canvas::lateUpdate() {
     const float scale = scaleFactor();
     auto visit = [&](const GameObject& o, const WalkState& st) {
         for (const auto& comp : o.components()) {
-            auto* g = detail::componentCast<const Graphic>(comp.get());
+            auto* g = cachedCast<const Graphic>(comp.get());
             if (!g || !g->enabled()) continue;
             UiDraw d;
             d.scale = scale;
@@ -134,7 +145,7 @@ void Canvas::lateUpdate() {
             g->draw(d);
         }
     };
-    walk(gameObject(), rootState(*this), scale, {}, visit);
+    walk(gameObject(), rootState(*this), scale, visit);
     EventSystem::current().submit(*this, std::move(quads));
 }
 
@@ -305,7 +316,7 @@ GameObject* EventSystem::raycast(Vec2 p) const {
         auto visit = [&](const GameObject& o, const WalkState& st) {
             if (!st.raycasts || !insideClip(st, p)) return;
             for (const auto& comp : o.components()) {
-                auto* g = detail::componentCast<const Graphic>(comp.get());
+                auto* g = cachedCast<const Graphic>(comp.get());
                 if (!g || !g->enabled() || !g->raycastTarget) continue;
                 const RectTransform::Rect r = ui::mapRect(st.node.xf, st.node.layout);
                 if (RectTransform::Rect{r.min * scale, r.max * scale}.contains(p)) {
@@ -314,7 +325,7 @@ GameObject* EventSystem::raycast(Vec2 p) const {
                 }
             }
         };
-        walk(c->gameObject(), rootState(*c), scale, {}, visit);
+        walk(c->gameObject(), rootState(*c), scale, visit);
         if (hit) return const_cast<GameObject*>(hit);
     }
     return nullptr;
