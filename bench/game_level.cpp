@@ -3,8 +3,8 @@
 //   Level40Climb   an autoplayed climb of level 40 from the release to the end tube: CPU time of
 //                  one frame (logic and physics steps), simulated seconds per wall second, and
 //                  heap allocations per frame once the level runs
-// Heap allocations are counted by the global operator new below, which every allocation of this
-// binary goes through.
+// Heap allocations are counted by the allocation functions below, which every allocation of the
+// process goes through (C++ and C, the game's and its libraries').
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -32,13 +32,26 @@
 #include "scene/game_scene.h"
 
 // ---- counting allocator -----------------------------------------------------------------------
+// Every heap allocation of the benchmark's thread is counted, ours and the libraries' alike
+// (Bullet, SDL_ttf, HarfBuzz allocate with malloc): the C allocation functions are defined here,
+// which puts them ahead of the C library's for the whole process, and pass on to glibc's own.
+// operator new goes through malloc.
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
 
 namespace {
-std::atomic<unsigned long long> g_allocs{0};
+// Per thread: the figure is the frame's own; an audio or driver thread does not count.
+thread_local unsigned long long t_allocs = 0;
 // ZK_ALLOC_TRACE=FILE writes the call stack of every steady-state allocation of the climb to FILE
 // (module+offset lines as backtrace_symbols_fd gives them); tools/alloc_stacks.py groups and names them.
 int g_traceFd = -1;
-std::atomic<bool> g_tracing{false};
+thread_local bool t_tracing = false;
 thread_local bool t_inTrace = false;
 
 void traceAlloc() {
@@ -51,9 +64,14 @@ void traceAlloc() {
     t_inTrace = false;
 }
 
+inline void counted() {
+    ++t_allocs;
+    if (t_tracing) traceAlloc();
+}
+
+unsigned long long allocCount() { return t_allocs; }
+
 void* countedAlloc(std::size_t n, std::size_t align = 0) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (g_tracing.load(std::memory_order_relaxed)) traceAlloc();
     if (n == 0) n = 1;
     void* p = nullptr;
     if (align > alignof(std::max_align_t)) {
@@ -64,6 +82,37 @@ void* countedAlloc(std::size_t n, std::size_t align = 0) {
     return p;
 }
 }  // namespace
+
+extern "C" {
+void* malloc(size_t n) {
+    counted();
+    return __libc_malloc(n);
+}
+void* calloc(size_t count, size_t size) {
+    counted();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t n) {
+    counted();
+    return __libc_realloc(p, n);
+}
+void* memalign(size_t align, size_t n) {
+    counted();
+    return __libc_memalign(align, n);
+}
+void* aligned_alloc(size_t align, size_t n) {
+    counted();
+    return __libc_memalign(align, n);
+}
+int posix_memalign(void** out, size_t align, size_t n) {
+    counted();
+    void* p = __libc_memalign(align, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) { __libc_free(p); }
+}
 
 void* operator new(std::size_t n) {
     if (void* p = countedAlloc(n)) return p;
@@ -172,11 +221,11 @@ void BM_ColumnSetup(benchmark::State& state) {
         Random::global().initState(kSeed);
         col.stopAllSequences();
         scene.flushDestroyed();  // the previous build's blocks
-        const unsigned long long before = g_allocs.load(std::memory_order_relaxed);
+        const unsigned long long before = allocCount();
         state.ResumeTiming();
         col.setup();
         state.PauseTiming();
-        allocs += g_allocs.load(std::memory_order_relaxed) - before;
+        allocs += allocCount() - before;
         state.ResumeTiming();
     }
     state.counters["blocks"] = double(col.blocks.size());
@@ -206,18 +255,21 @@ void BM_Level40Climb(benchmark::State& state) {
         const double t0 = Time::timeExact();
         const double w0 = wallSeconds(), c0 = threadCpuSeconds();
         while (!g.gs.ball->body->isKinematic() && n < 60L * 600) {
-            const unsigned long long a0 = g_allocs.load(std::memory_order_relaxed);
+            const unsigned long long a0 = allocCount();
             g.engine->frame();
-            const long a = long(g_allocs.load(std::memory_order_relaxed) - a0);
-            if (++n > kWarmFrames) {
-                g_tracing.store(g_traceFd >= 0, std::memory_order_relaxed);
+            const long a = long(allocCount() - a0);
+            // The frame that reaches the end tube completes the level (progress saved, the end
+            // screen shown): the level is no longer running.
+            const bool completed = g.gs.ball->body->isKinematic();
+            if (++n > kWarmFrames && !completed) {
+                t_tracing = g_traceFd >= 0;
                 ++steadyFrames;
                 steadyAllocs += a;
                 allocFrames += a > 0;
                 maxAllocs = std::max(maxAllocs, a);
             }
         }
-        g_tracing.store(false, std::memory_order_relaxed);
+        t_tracing = false;
         const double w = wallSeconds() - w0;
         cpu += threadCpuSeconds() - c0;
         scaled += Time::timeExact() - t0;

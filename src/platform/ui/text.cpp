@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <string_view>
 
 #include "platform/services/log.h"
 #include "platform/ui/text_layout.h"
@@ -72,11 +75,117 @@ TextMeasure::TextMeasure(int px, bool bold) : px_(std::max(1, px)) {
 
 bool TextMeasure::hasFont() const { return font_ != nullptr; }
 
+namespace {
+// Counters and clocks show a new string nearly every frame: shaping each one costs a few dozen
+// heap blocks in HarfBuzz. Strings made only of the characters below are laid out by sums
+// instead: a character followed by another takes its advance, the last one its own width. That
+// rule is checked once per face and size against the shaper itself, on every pair of these
+// characters and on every pair around a digit; a face that breaks it anywhere (kerning, ink past
+// the advance of an inner character, ligatures) keeps shaping every string.
+constexpr char kSummable[] = "0123456789.,:+-%sfx";
+constexpr size_t kSummableCount = sizeof kSummable - 1;
+
+struct SummableWidths {
+    bool ok = false;
+    int alone[128] = {};   // the width of the character by itself
+    int before[128] = {};  // what it adds when another character follows
+};
+
+int shapedWidth(TTF_Font* font, const char* s) {
+    int w = 0, h = 0;
+    return TTF_SizeUTF8(font, s, &w, &h) == 0 ? w : -1;
+}
+
+SummableWidths checkSummable(TTF_Font* font) {
+    SummableWidths m;
+    char one[2] = {0, 0}, two[3] = {0, 0, 0}, three[4] = {0, '0', 0, 0};
+    one[0] = '0';
+    const int zero = shapedWidth(font, one);
+    if (zero <= 0) return m;
+    for (char c : std::string_view(kSummable, kSummableCount)) {
+        one[0] = two[0] = c;
+        two[1] = '0';
+        m.alone[int(c)] = shapedWidth(font, one);
+        m.before[int(c)] = shapedWidth(font, two) - zero;
+        if (m.alone[int(c)] <= 0) return m;
+    }
+    for (char a : std::string_view(kSummable, kSummableCount))
+        for (char b : std::string_view(kSummable, kSummableCount)) {
+            two[0] = three[0] = a;
+            two[1] = three[2] = b;
+            if (shapedWidth(font, two) != m.before[int(a)] + m.alone[int(b)]) return m;
+            if (shapedWidth(font, three) != m.before[int(a)] + m.before['0'] + m.alone[int(b)]) return m;
+        }
+    m.ok = true;
+    return m;
+}
+
+// -1 when `s` is not made of summable characters or the face does not follow the rule.
+int summedWidth(TTF_Font* font, const std::string& s) {
+    for (char c : s)
+        if (c <= 0 || !std::memchr(kSummable, c, kSummableCount)) return -1;
+    static std::map<TTF_Font*, SummableWidths> faces;  // fonts stay open for the whole process
+    auto it = faces.find(font);
+    if (it == faces.end()) it = faces.emplace(font, checkSummable(font)).first;
+    const SummableWidths& m = it->second;
+    if (!m.ok) return -1;
+    int w = m.alone[int(s.back())];
+    for (size_t i = 0; i + 1 < s.size(); ++i) w += m.before[int(s[i])];
+    return w;
+}
+
+// Short strings shaped lately (praise that comes back, a caption shown again), per face and
+// size, in a fixed table: a repeat costs neither shaping nor an allocation.
+class RecentWidths {
+public:
+    static constexpr size_t kMaxLength = 31, kSlots = 256;
+    bool find(const TTF_Font* font, const std::string& s, int& w) const {
+        const Entry& e = slots_[slotOf(font, s)];
+        if (e.font != font || e.length != s.size() || std::memcmp(e.text, s.data(), s.size()) != 0) return false;
+        w = e.width;
+        return true;
+    }
+    void store(const TTF_Font* font, const std::string& s, int w) {
+        if (s.size() > kMaxLength) return;
+        Entry& e = slots_[slotOf(font, s)];
+        e.font = font;
+        e.length = static_cast<uint8_t>(s.size());
+        std::memcpy(e.text, s.data(), s.size());
+        e.width = w;
+    }
+
+private:
+    struct Entry {
+        const TTF_Font* font = nullptr;
+        uint8_t length = 0;
+        char text[kMaxLength];
+        int width = 0;
+    };
+    static size_t slotOf(const TTF_Font* font, const std::string& s) {
+        size_t h = reinterpret_cast<std::uintptr_t>(font) >> 4;
+        for (unsigned char c : s) h = h * 131 + c;
+        return h % kSlots;
+    }
+    Entry slots_[kSlots];
+};
+
+RecentWidths& recentWidths() {
+    static RecentWidths r;
+    return r;
+}
+}  // namespace
+
 int TextMeasure::width(const std::string& s) const {
     if (s.empty()) return 0;
     if (font_) {
+        auto* font = static_cast<TTF_Font*>(font_);
+        if (const int w = summedWidth(font, s); w >= 0) return w;
         int w = 0, h = 0;
-        if (TTF_SizeUTF8(static_cast<TTF_Font*>(font_), s.c_str(), &w, &h) == 0) return w;
+        if (recentWidths().find(font, s, w)) return w;
+        if (TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0) {
+            recentWidths().store(font, s, w);
+            return w;
+        }
     }
     size_t n = 0;
     for (size_t i = 0; i < s.size(); i = utf8Next(s, i)) ++n;

@@ -1,4 +1,8 @@
 // Text layout: line breaks, wrapping to the rectangle, alignment and the render cache.
+#include <SDL_ttf.h>
+
+#include <random>
+
 #include "platform/ui/text_layout.h"
 #include "ui_fixture.h"
 
@@ -27,6 +31,41 @@ TEST(TextLayout, WrapsWordsBreaksLongWordsAndKeepsLineBreaks) {
 
     EXPECT_EQ(ui::wrapText("level\n7", m, 0), (std::vector<std::string>{"level", "7"}));
     EXPECT_EQ(ui::wrapText("", m, 100), std::vector<std::string>{""});
+}
+
+// Counters and clocks are measured by sums of character widths, and repeated strings from a
+// table: both must give exactly what the shaper gives, for any such string, size and face, and
+// for strings that share a table slot.
+TEST(TextLayout, QuickWidthsAreTheShapersWidths) {
+    ASSERT_EQ(TTF_WasInit() > 0 || TTF_Init() == 0, true);
+    std::mt19937 rng(5);
+    const std::string summable = "0123456789.,:+-%sfx";
+    for (bool bold : {false, true}) {
+        for (int px : {17, 40, 80, 110}) {
+            SCOPED_TRACE(testing::Message() << "px " << px << (bold ? " bold" : ""));
+            TTF_Font* font = TTF_OpenFont(bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                                               : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", px);
+            ASSERT_NE(font, nullptr);
+            auto shaped = [&](const std::string& s) {
+                int w = 0, h = 0;
+                TTF_SizeUTF8(font, s.c_str(), &w, &h);
+                return w;
+            };
+            ui::TextMeasure m(px, bold);
+            std::vector<std::string> samples{"0", "12.34f", "9.97s", "f", "ff0", "100%", "-3", "x12"};
+            for (int i = 0; i < 200; ++i) {
+                std::string s(1 + rng() % 9, '0');
+                for (char& c : s) c = summable[rng() % summable.size()];
+                samples.push_back(s);
+            }
+            for (int i = 0; i < 400; ++i) samples.push_back("PERFECT " + std::to_string(i));
+            samples.push_back("PERFECT !!!");
+            samples.push_back("SPECTACULAR");
+            for (int round = 0; round < 2; ++round)  // the second round reads the table
+                for (const auto& s : samples) ASSERT_EQ(m.width(s), shaped(s)) << '"' << s << '"';
+            TTF_CloseFont(font);
+        }
+    }
 }
 
 TEST_F(UiTest, LabelWrapsToItsRectangleAndAligns) {
