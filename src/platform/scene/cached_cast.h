@@ -18,17 +18,28 @@ T* cachedCast(C* c) {
         std::ptrdiff_t offset = 0;
     };
     constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
-    thread_local Slot cache[32];
+    constexpr unsigned kBits = 6;  // 64 slots, looked up in pairs
+    thread_local Slot cache[1u << kBits];
     const void* type = &typeid(*c);
-    Slot& s = cache[(reinterpret_cast<std::uintptr_t>(type) >> 4) & 31];
-    if (s.type != type) {
-        T* t = dynamic_cast<T*>(c);
-        s.type = type;
-        s.offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kNotA;
-        return t;
+    // Type descriptors sit side by side in memory: mix all the address bits into the index.
+    const auto h = static_cast<unsigned>((std::uint64_t(reinterpret_cast<std::uintptr_t>(type)) * 0x9E3779B97F4A7C15ull) >>
+                                         (64 - kBits));
+    Slot* s = &cache[h];
+    if (s->type != type) {
+        Slot* other = &cache[h ^ 1];
+        if (other->type == type) {
+            s = other;
+        } else {
+            // Missed: the pair's second slot takes the older entry, the first the new one.
+            *other = *s;
+            T* t = dynamic_cast<T*>(c);
+            s->type = type;
+            s->offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kNotA;
+            return t;
+        }
     }
-    if (s.offset == kNotA) return nullptr;
-    return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(c)) + s.offset);
+    if (s->offset == kNotA) return nullptr;
+    return reinterpret_cast<T*>(const_cast<char*>(reinterpret_cast<const char*>(c)) + s->offset);
 }
 
 }  // namespace zk
