@@ -108,17 +108,23 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
     }
 }
 
+// Writing the value a pose already has is not a change: children keep their cached matrices
+// and physics has nothing to resync (the column hub writes its heading every step, turning or not).
 void GameObject::setLocalPosition(const Vec3& p) {
+    if (p == localPosition_) return;
     localPosition_ = p;
     markPoseDirty();
 }
 
 void GameObject::setLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
+    const Quat n = glm::normalize(q);
+    if (n == localRotation_) return;
+    localRotation_ = n;
     markPoseDirty();
 }
 
 void GameObject::setLocalScale(const Vec3& s) {
+    if (s == localScale_) return;
     localScale_ = s;
     markPoseDirty();
 }
@@ -172,16 +178,21 @@ uint64_t GameObject::refreshWorld() const {
 }
 
 const Mat4& GameObject::worldMatrix() const {
-    refreshWorld();
+    // Most reads find the matrix up to date: one loop up the chain says so.
+    if (chainStamp() != worldStamp_) refreshWorld();
     return world_;
+}
+
+uint64_t GameObject::chainStamp() const {
+    uint64_t stamp = poseStamp_;
+    for (const GameObject* p = parent_; p; p = p->parent_) stamp = std::max(stamp, p->poseStamp_);
+    return stamp;
 }
 
 uint32_t GameObject::poseVersion() const {
     // The newest stamp of the chain: any change above or here issues a newer one. Physics keeps
     // the value it last synced from; only equality matters, so the low bits do.
-    uint64_t stamp = poseStamp_;
-    for (const GameObject* p = parent_; p; p = p->parent_) stamp = std::max(stamp, p->poseStamp_);
-    return static_cast<uint32_t>(stamp);
+    return static_cast<uint32_t>(chainStamp());
 }
 
 void GameObject::markPoseDirty() { poseStamp_ = ++g_poseClock; }

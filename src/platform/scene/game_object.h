@@ -143,6 +143,7 @@ private:
     // The newest stamp on the chain from this object up to its root, after bringing the cached
     // world matrices of that chain up to date.
     uint64_t refreshWorld() const;
+    uint64_t chainStamp() const;  // the newest stamp from here up to the root
     void setSceneRecursive(Scene* s);
     void refreshActive(std::vector<GameObject*>& changed);
 
