@@ -188,6 +188,12 @@ TEST(SceneTransform, CachedWorldPosesFollowEveryChange) {
     EXPECT_NE(chain[3]->poseVersion(), v3);
     EXPECT_NE(chain[5]->poseVersion(), v5);
     EXPECT_EQ(chain[1]->poseVersion(), v1);
+    // Writing the pose an object already has is no change.
+    const uint32_t v5b = chain[5]->poseVersion();
+    chain[2]->setLocalPosition(chain[2]->localPosition());
+    chain[2]->setLocalRotation(chain[2]->localRotation());
+    chain[2]->setLocalScale(chain[2]->localScale());
+    EXPECT_EQ(chain[5]->poseVersion(), v5b);
 }
 
 // getComponent through a second base class (the component's address differs from the
