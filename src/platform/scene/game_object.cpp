@@ -117,7 +117,8 @@ void GameObject::setLocalPosition(const Vec3& p) {
 }
 
 void GameObject::setLocalRotation(const Quat& q) {
-    const Quat n = glm::normalize(q);
+    if (q == localRotation_) return;
+    const Quat n = glm::normalize(q);  // may move the last bit of a unit quaternion: compare both
     if (n == localRotation_) return;
     localRotation_ = n;
     markPoseDirty();
