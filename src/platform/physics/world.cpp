@@ -71,6 +71,7 @@ bool finitePose(const btTransform& t, const GameObject& o) {
 WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     for (uint32_t& m : masks) m = 0xffffffffu;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(this);
+    dispatcher.setNearCallback(&WorldImpl::nearCallback);
     world.setGravity(bt(gravity));
     // Moved static colliders refresh their bounds themselves; active bodies are updated by Bullet.
     world.setForceUpdateAllAabbs(false);
@@ -78,6 +79,7 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     world.getSolverInfo().m_splitImpulse = 1;
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
     gContactAddedCallback = combineMaterials;
+    awakeKinematic.reserve(256);
 }
 
 WorldImpl::~WorldImpl() {
@@ -115,6 +117,31 @@ bool WorldImpl::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy
     auto* t1 = static_cast<const ObjTag*>(o1->getUserPointer());
     if (!t0 || !t1) return true;
     return pairAllowed(*t0, *t1);
+}
+
+void WorldImpl::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    const WorldImpl& w = *static_cast<Dispatcher&>(d).owner;
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* t0 = static_cast<const ObjTag*>(o0->getUserPointer());
+    auto* t1 = static_cast<const ObjTag*>(o1->getUserPointer());
+    // Neither side moved since the pair was last tested (a still column against the floor, or
+    // its triggers against the end tube): the contacts found then still hold, and the events
+    // read them as they are. Two non-dynamic objects exchange no impulses, so nothing else does.
+    if (pair.m_algorithm && w.still(t0) && w.still(t1)) return;
+    if (o0->isActive() || o1->isActive()) {
+        btCollisionDispatcher::defaultNearCallback(pair, d, info);
+        return;
+    }
+    // Bullet leaves two sleeping objects alone. Our kinematic colliders sleep only to be left out
+    // of Bullet's per-step work while they keep still; they meet others as if awake (the
+    // collision algorithms look at the activation too, so it is lent for the test).
+    auto sleepsStill = [](const ObjTag* t) { return t && t->collider && t->collider->ownKinematic; };
+    btCollisionObject* sleeper = sleepsStill(t0) ? o0 : sleepsStill(t1) ? o1 : nullptr;
+    if (!sleeper) return;
+    sleeper->forceActivationState(DISABLE_DEACTIVATION);
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    sleeper->forceActivationState(ISLAND_SLEEPING);
 }
 
 bool WorldImpl::pairAllowed(const ObjTag& a, const ObjTag& b) const {
@@ -586,6 +613,7 @@ void WorldImpl::rebuildBody(BodyRec* b) {
     b->structureDirty = false;
     b->refilter = false;
     b->seenPose = obj.poseVersion();
+    b->tag.movedStep = stepNo;
 }
 
 void WorldImpl::refilterNow(BodyRec* b) {
@@ -613,6 +641,7 @@ void WorldImpl::syncBodyIn(BodyRec* b) {
     const btTransform T = bodyPoseFromObject(b);
     if (!finitePose(T, obj)) return;
     rb->setWorldTransform(T);
+    b->tag.movedStep = stepNo;
     if (b->dynamicInBullet) {
         // Moved by game code: a teleport that keeps the velocity.
         rb->setInterpolationWorldTransform(T);
@@ -649,6 +678,38 @@ void WorldImpl::syncBodyIn(BodyRec* b) {
 void WorldImpl::removeOwn(ColliderRec* c) {
     if (c->own && c->ownInWorld) world.removeRigidBody(c->own.get());
     c->ownInWorld = false;
+    if (c->ownAwake) {
+        c->ownAwake = false;
+        awakeKinematic.erase(std::find(awakeKinematic.begin(), awakeKinematic.end(), c));
+    }
+}
+
+// A kinematic collider placed this step takes part in Bullet's step like any kinematic object:
+// its velocity comes from the move, its bounds follow it.
+void WorldImpl::wakeOwn(ColliderRec* c) {
+    c->tag.movedStep = stepNo;
+    if (c->ownAwake) return;
+    c->own->forceActivationState(DISABLE_DEACTIVATION);
+    c->ownAwake = true;
+    awakeKinematic.push_back(c);
+}
+
+// Kinematic colliders not placed this step go to sleep. Bullet would still work out their
+// velocity from the last two poses (zero, give or take rounding) and their unchanged bounds
+// each step; the velocity is worked out once here, the same way, and then kept.
+void WorldImpl::sleepStillOwn() {
+    size_t keep = 0;
+    for (ColliderRec* c : awakeKinematic) {
+        if (c->tag.movedStep == stepNo) {
+            awakeKinematic[keep++] = c;
+            continue;
+        }
+        btRigidBody* o = c->own.get();
+        o->saveKinematicState(btScalar(dt));
+        o->forceActivationState(ISLAND_SLEEPING);
+        c->ownAwake = false;
+    }
+    awakeKinematic.resize(keep);
 }
 
 void WorldImpl::updateOwn(ColliderRec* c) {
@@ -686,8 +747,9 @@ void WorldImpl::updateOwn(ColliderRec* c) {
     o->forceActivationState(ACTIVE_TAG);
     o->setDeactivationTime(0);
     world.addRigidBody(o, int(groupOf(c->layer)), maskOf(c->layer));
-    if (kinematic) o->forceActivationState(DISABLE_DEACTIVATION);
     c->ownInWorld = true;
+    c->tag.movedStep = stepNo;
+    if (kinematic) wakeOwn(c);
     c->seenPose = c->comp->gameObject().poseVersion();
 }
 
@@ -700,7 +762,10 @@ void WorldImpl::syncOwnIn(ColliderRec* c) {
     const btTransform T = colliderPose(c);
     if (!finitePose(T, c->comp->gameObject())) return;
     o->setWorldTransform(T);
-    if (!c->ownKinematic) {
+    c->tag.movedStep = stepNo;
+    if (c->ownKinematic) {
+        wakeOwn(c);
+    } else {
         o->setInterpolationWorldTransform(T);
         world.updateSingleAabb(o);
     }
@@ -726,6 +791,7 @@ void WorldImpl::setKinematic(Rigidbody* r, bool k) {
 
 void WorldImpl::sync(double stepDt) {
     dt = stepDt;
+    ++stepNo;
     if (filterDirty) {
         filterDirty = false;
         for (auto& b : bodies) b->structureDirty = true;
@@ -757,6 +823,7 @@ void WorldImpl::sync(double stepDt) {
         else
             syncOwnIn(c.get());
     }
+    sleepStillOwn();
     configureJoints(true);
     applySprings();
     for (auto& b : bodies) {

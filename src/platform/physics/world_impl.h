@@ -30,6 +30,7 @@ struct ObjTag {
     bool dynamic = false;      // the compound of a dynamic body
     ColliderRec* collider = nullptr;  // set for a collider's own object
     BodyRec* body = nullptr;          // set for a body's object
+    uint32_t movedStep = 0;   // the step in which the object was last placed or (re)added
 };
 
 struct WorldImpl;
@@ -62,6 +63,7 @@ struct ColliderRec {
     std::unique_ptr<btRigidBody> own;
     bool ownInWorld = false;
     bool ownKinematic = false;
+    bool ownAwake = false;             // kinematic own object listed in WorldImpl::awakeKinematic
     ObjTag tag;
     int layer = 0;
     uint32_t seenPose = 0;
@@ -140,13 +142,19 @@ inline uint64_t pairKey(uint32_t a, uint32_t b) {
     return (uint64_t(a) << 32) | b;
 }
 
+// The dispatcher knows its world, so the near callback can tell which objects moved this step.
+struct Dispatcher : btCollisionDispatcher {
+    Dispatcher(btCollisionConfiguration* c, WorldImpl* w) : btCollisionDispatcher(c), owner(w) {}
+    WorldImpl* owner;
+};
+
 struct WorldImpl : btOverlapFilterCallback {
     explicit WorldImpl(PhysicsWorld* owner);
     ~WorldImpl() override;
 
     PhysicsWorld* owner;
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -156,6 +164,7 @@ struct WorldImpl : btOverlapFilterCallback {
     bool filterDirty = false;   // the layer matrix changed: re-add everything
     bool attachDirty = true;    // a body joined or left: colliders look up their body again
     double dt = 0.02;
+    uint32_t stepNo = 1;        // counts syncs: what ObjTag::movedStep compares with
 
     uint32_t nextId = 1;
     std::vector<std::unique_ptr<BodyRec>> bodies;
@@ -173,6 +182,17 @@ struct WorldImpl : btOverlapFilterCallback {
     std::vector<PairHit> pairScratch;
     std::vector<Event> eventScratch;
     std::vector<std::pair<ColliderRec*, btVector3>> sweepHits;  // reused by the trigger sweep
+
+    // Kinematic colliders that did not move sleep in Bullet, which then neither recomputes
+    // their velocity and bounds nor tests them against other still objects; they are listed here
+    // so the check for ones that stopped does not walk every collider.
+    std::vector<ColliderRec*> awakeKinematic;
+
+    // Neither dynamic nor placed this step: its contacts with other still objects stand as they are.
+    bool still(const ObjTag* t) const { return t && !t->dynamic && t->movedStep != stepNo; }
+    static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+    void wakeOwn(ColliderRec* c);
+    void sleepStillOwn();
 
     // ---- btOverlapFilterCallback ----
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
