@@ -83,6 +83,9 @@ void* countedAlloc(std::size_t n, std::size_t align = 0) {
 }
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#error "the allocation counter replaces malloc, which AddressSanitizer owns: build benchmarks without it"
+#endif
 extern "C" {
 void* malloc(size_t n) {
     counted();

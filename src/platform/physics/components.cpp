@@ -302,7 +302,7 @@ void SpringJoint::onDisable() {
 
 // ---- PhysicsWorld -----------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>(this)) {}
+PhysicsWorld::PhysicsWorld() : impl_((installBulletMemory(), std::make_unique<WorldImpl>(this))) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 

@@ -35,6 +35,10 @@ struct ObjTag {
 
 struct WorldImpl;
 
+// Puts Bullet's allocations on recycled blocks (once per process; does nothing under
+// AddressSanitizer). Runs before main and again, harmlessly, when a world is made.
+void installBulletMemory();
+
 struct ColliderRec {
     WorldImpl* world = nullptr;
     uint32_t id = 0;                  // a new one each time it joins the world
