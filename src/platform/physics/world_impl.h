@@ -35,8 +35,8 @@ struct ObjTag {
 
 struct WorldImpl;
 
-// Puts Bullet's allocations on recycled blocks (once per process; does nothing under
-// AddressSanitizer). Runs before main and again, harmlessly, when a world is made.
+// Puts Bullet's allocations on the block pool (once per process). Runs before main and again,
+// harmlessly, when a world is made.
 void installBulletMemory();
 
 struct ColliderRec {

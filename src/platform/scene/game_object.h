@@ -16,7 +16,6 @@ namespace zk {
 class Component;
 class Scene;
 
-
 class GameObject final : public Object {
 public:
     explicit GameObject(std::string name = "GameObject");
@@ -138,7 +137,7 @@ private:
         for (auto& ch : children_) ch->collect<T>(out, includeInactive);
     }
     void attach(std::unique_ptr<Component> c);
-    // A local pose change: a new stamp for this object. Descendants see it through poseStamp().
+    // A local pose change: a new stamp for this object. Descendants see it through chainStamp().
     void markPoseDirty();
     // The newest stamp on the chain from this object up to its root, after bringing the cached
     // world matrices of that chain up to date.

@@ -6,6 +6,7 @@
 
 #include "platform/loop/engine.h"
 #include "platform/scene/component.h"
+#include "platform/services/block_pool.h"
 #include "platform/services/log.h"
 
 namespace zk {
@@ -22,73 +23,11 @@ void Sequence::promise_type::unhandled_exception() {
 
 namespace {
 WaitCondition& waitOf(Sequence::Handle h) { return h.promise().wait; }
-
-// Free lists of coroutine frames by size, in steps of 64 bytes up to 4 KB (larger frames go
-// straight to the heap). One pool per thread, emptied when the thread ends. Under
-// AddressSanitizer frames are not pooled, so that a use after free is still caught.
-class FramePool {
-public:
-    static constexpr std::size_t kStep = 64, kClasses = 64;
-    ~FramePool() {
-        for (Block*& head : free_)
-            while (head) {
-                Block* next = head->next;
-                ::operator delete(head);
-                head = next;
-            }
-    }
-    static std::size_t classOf(std::size_t size) { return (size + kStep - 1) / kStep; }
-    void* take(std::size_t size) {
-        const std::size_t k = classOf(size);
-        if (k >= kClasses) return ::operator new(size);
-        if (Block* b = free_[k]) {
-            free_[k] = b->next;
-            return b;
-        }
-        return ::operator new(k * kStep);
-    }
-    void give(void* p, std::size_t size) noexcept {
-        const std::size_t k = classOf(size);
-        if (k >= kClasses) {
-            ::operator delete(p);
-            return;
-        }
-        Block* b = static_cast<Block*>(p);
-        b->next = free_[k];
-        free_[k] = b;
-    }
-
-private:
-    struct Block {
-        Block* next;
-    };
-    Block* free_[kClasses] = {};
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolFrames = false;
-#else
-constexpr bool kPoolFrames = true;
-#endif
-
-FramePool& framePool() {
-    thread_local FramePool pool;
-    return pool;
-}
 }  // namespace
 
-void* Sequence::promise_type::operator new(std::size_t size) {
-    if (!kPoolFrames) return ::operator new(size);
-    return framePool().take(size);
-}
+void* Sequence::promise_type::operator new(std::size_t size) { return blockPool::take(size); }
 
-void Sequence::promise_type::operator delete(void* p, std::size_t size) noexcept {
-    if (!kPoolFrames) {
-        ::operator delete(p);
-        return;
-    }
-    framePool().give(p, size);
-}
+void Sequence::promise_type::operator delete(void* p, std::size_t) noexcept { blockPool::give(p); }
 
 void waitSeconds::await_suspend(Sequence::Handle h) const {
     auto& t = Engine::current().time();

@@ -46,8 +46,8 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
-        // Frames come from a pool: a level starts short sequences all the time (rewards,
-        // flashes, praise), and a frame freed is kept for the next one of its size.
+        // Frames come from the block pool: a level starts short sequences all the time
+        // (rewards, flashes, praise), and a frame freed is kept for the next one of its size.
         static void* operator new(std::size_t size);
         static void operator delete(void* p, std::size_t size) noexcept;
     };
