@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -19,7 +18,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scene/scene.h"
-#include "platform/services/json_text.h"
+#include "platform/services/json_writer.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
@@ -30,23 +29,17 @@
 namespace zk::app {
 namespace {
 
-std::string num(float v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : "0";
-}
-
-std::string materialsJson(const std::vector<Ref<MeshRenderer>>& octagons, const Zone* zone) {
-    std::string s = "[";
-    for (size_t i = 0; i < octagons.size(); ++i) {
-        if (i) s += ",";
+void writeMaterials(JsonWriter& w, const std::vector<Ref<MeshRenderer>>& octagons, const Zone* zone) {
+    w.beginArray();
+    for (const auto& octagon : octagons) {
         int idx = -1;
-        if (zone && octagons[i])
+        if (zone && octagon)
             for (size_t m = 0; m < zone->octagons.size(); ++m)
-                if (zone->octagons[m] == octagons[i]->sharedMaterial) idx = static_cast<int>(m);
-        s += idx >= 0 ? std::to_string(idx) : "null";
+                if (zone->octagons[m] == octagon->sharedMaterial) idx = static_cast<int>(m);
+        if (idx >= 0) w.value(idx);
+        else w.null();
     }
-    return s + "]";
+    w.endArray();
 }
 
 }  // namespace
@@ -68,10 +61,14 @@ int dumpColumn(const Options& o) {
     for (size_t i = 0; i < lv.zones.size(); ++i)
         if (lv.zones[i].get() == zone) zoneIndex = static_cast<int>(i);
 
-    std::string out = "{\"level\":" + std::to_string(lv.number) +
-                      ",\"totalBlocks\":" + std::to_string(col.totalBlocks) +
-                      ",\"timeScale\":" + num(lv.timeScale) + ",\"zone\":" + std::to_string(zoneIndex) +
-                      ",\"blocks\":[";
+    std::string out;
+    JsonWriter w = JsonWriter::compact(out);
+    w.beginObject()
+        .key("level").value(lv.number)
+        .key("totalBlocks").value(col.totalBlocks)
+        .key("timeScale").value(lv.timeScale)
+        .key("zone").value(zoneIndex)
+        .key("blocks").beginArray();
     const GameObject* anchor = col.initialBlock ? col.initialBlock->connector.get() : nullptr;
     for (size_t i = 0; i < col.blocks.size(); ++i) {
         Block* b = col.blocks[i].get();
@@ -83,24 +80,31 @@ int dumpColumn(const Options& o) {
         const float anchorHeading = anchor ? headingDegrees(anchor->rotation()) : 0.0f;
         const int turn = static_cast<int>(
             std::lround(wrapDegrees(headingDegrees(b->gameObject().rotation()) - anchorHeading) / 45.0f));
-        std::string rewards = "null";
-        if (b->rewards) rewards = b->rewards->activeSelf() ? "true" : "false";
-        if (i) out += ",";
-        out += "{\"index\":" + std::to_string(i) + ",\"template\":" + (tpl >= 0 ? std::to_string(tpl) : "null") +
-               ",\"name\":" + jsonQuote(b->gameObject().name) + ",\"blop\":" + (blop ? "true" : "false") +
-               ",\"turn\":" + std::to_string(turn) + ",\"rewards\":" + rewards +
-               ",\"y\":" + num(b->gameObject().position().y) +
-               ",\"connectorY\":" + num(b->connector ? b->connector->position().y : 0.0f) +
-               ",\"materials\":" + materialsJson(b->octagons, zone) + "}";
+        w.beginObject().key("index").value(i).key("template");
+        if (tpl >= 0) w.value(tpl);
+        else w.null();
+        w.key("name").value(b->gameObject().name).key("blop").value(blop).key("turn").value(turn).key("rewards");
+        if (b->rewards) w.value(b->rewards->activeSelf());
+        else w.null();
+        w.key("y").value(b->gameObject().position().y)
+            .key("connectorY").value(b->connector ? b->connector->position().y : 0.0f)
+            .key("materials");
+        writeMaterials(w, b->octagons, zone);
+        w.endObject();
         anchor = b->connector.get();
     }
-    out += "]";
-    if (col.endTube)
-        out += ",\"endTube\":{\"y\":" + num(col.endTube->gameObject().position().y) +
-               ",\"materials\":" + materialsJson(col.endTube->octagons, zone) + "}";
-    if (col.initialBlock)
-        out += ",\"initialBlock\":{\"materials\":" + materialsJson(col.initialBlock->octagons, zone) + "}";
-    out += "}";
+    w.endArray();
+    if (col.endTube) {
+        w.key("endTube").beginObject().key("y").value(col.endTube->gameObject().position().y).key("materials");
+        writeMaterials(w, col.endTube->octagons, zone);
+        w.endObject();
+    }
+    if (col.initialBlock) {
+        w.key("initialBlock").beginObject().key("materials");
+        writeMaterials(w, col.initialBlock->octagons, zone);
+        w.endObject();
+    }
+    w.endObject();
     std::printf("%s\n", out.c_str());
     return 0;
 }

@@ -10,17 +10,12 @@
 #include "core/zellik.h"
 #include "gadgets/end_tube.h"
 #include "platform/physics/physics.h"
+#include "platform/services/json_writer.h"
 #include "platform/services/prefs.h"
 #include "ui/end_level_gui.h"
 
 namespace zk {
 namespace {
-
-std::string num(float v) {
-    char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, p) : "0";
-}
 
 int parseCount(const std::string& s) {
     int n = 0;
@@ -88,12 +83,21 @@ bool autoplayLevels(Engine& engine, const GameScene& gs, int first, int last,
 }
 
 std::string toJsonLine(const LevelRun& r) {
-    std::string s = "{\"level\":" + std::to_string(r.level) + ",\"blocks\":" + std::to_string(r.blocks) +
-                    ",\"timeScale\":" + num(r.timeScale) + ",\"completed\":" + (r.completed ? "true" : "false");
+    std::string s;
+    JsonWriter w = JsonWriter::compact(s);
+    w.beginObject()
+        .key("level").value(r.level)
+        .key("blocks").value(r.blocks)
+        .key("timeScale").value(r.timeScale)
+        .key("completed").value(r.completed);
     if (r.completed)
-        s += ",\"seconds\":" + num(r.seconds) + ",\"speed\":" + num(r.speed) + ",\"arrows\":" +
-             std::to_string(r.arrows) + ",\"total\":" + std::to_string(r.total) + ",\"last\":" + std::to_string(r.last);
-    return s + "}";
+        w.key("seconds").value(r.seconds)
+            .key("speed").value(r.speed)
+            .key("arrows").value(r.arrows)
+            .key("total").value(r.total)
+            .key("last").value(r.last);
+    w.endObject();
+    return s;
 }
 
 }  // namespace zk

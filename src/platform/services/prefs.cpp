@@ -11,6 +11,7 @@
 
 #include "platform/services/data_dir.h"
 #include "platform/services/json_text.h"
+#include "platform/services/json_writer.h"
 #include "platform/services/log.h"
 
 namespace zk {
@@ -335,21 +336,16 @@ std::vector<Prefs::Entry> Prefs::all() {
 }
 
 std::string Prefs::toJson() {
-    std::string out = "{";
-    bool first = true;
+    std::string out;
+    JsonWriter w = JsonWriter::compact(out, JsonText::Utf8);
+    w.beginObject();
     for (const Entry& e : all()) {
-        if (!first) out += ',';
-        first = false;
-        appendJsonQuoted(out, e.key, JsonText::Utf8);
-        if (e.type == Type::Int) {
-            out += ":{\"type\":\"int\",\"value\":" + std::to_string(e.intValue) + "}";
-        } else {
-            out += ":{\"type\":\"string\",\"value\":";
-            appendJsonQuoted(out, e.stringValue, JsonText::Utf8);
-            out += '}';
-        }
+        w.key(e.key).beginObject();
+        if (e.type == Type::Int) w.key("type").value("int").key("value").value(e.intValue);
+        else w.key("type").value("string").key("value").value(e.stringValue);
+        w.endObject();
     }
-    out += '}';
+    w.endObject();
     return out;
 }
 
