@@ -30,6 +30,11 @@ class Collider;
 class Rigidbody;
 struct Collision;
 
+// How a reference field is wired. Required: the scene data always sets it (every element, for a
+// list), so the code may rely on it; a wiring check over the built scene proves it.
+enum class RefNeed { Optional, Required };
+inline constexpr RefNeed required = RefNeed::Required;
+
 // Walks the reference fields of a component. Each component lists its references once in
 // visitRefs; cloning remaps them and tools can enumerate them by name.
 class RefVisitor {
@@ -37,18 +42,36 @@ public:
     virtual ~RefVisitor() = default;
     // Maps one referenced object (never null) to its replacement; returns it unchanged to keep it.
     virtual Object* map(Object* target) = 0;
+    // With `listsFields` set, called once per field before mapping (lists: once, with the count
+    // of empty elements) so checks and tools see names, marks and gaps.
+    virtual void field(const char* /*name*/, RefNeed /*need*/, bool /*isList*/, size_t /*count*/,
+                       size_t /*empty*/) {}
 
     template <class T>
-    void operator()(const char* /*name*/, Ref<T>& r) {
-        if (Object* t = r.object()) {
+    void operator()(const char* name, Ref<T>& r, RefNeed need = RefNeed::Optional) {
+        Object* t = r.object();
+        if (listsFields) field(name, need, false, 1, t ? 0 : 1);
+        if (t) {
             Object* n = map(t);
             if (n != t) r.resetObject(n);
         }
     }
     template <class T>
-    void operator()(const char* name, std::vector<Ref<T>>& v) {
-        for (auto& r : v) (*this)(name, r);
+    void operator()(const char* name, std::vector<Ref<T>>& v, RefNeed need = RefNeed::Optional) {
+        if (listsFields) {
+            size_t empty = 0;
+            for (auto& r : v) empty += r.object() ? 0 : 1;
+            field(name, need, true, v.size(), empty);
+        }
+        for (auto& r : v)
+            if (Object* t = r.object()) {
+                Object* n = map(t);
+                if (n != t) r.resetObject(n);
+            }
     }
+
+protected:
+    bool listsFields = false;
 };
 
 class Component : public Object {
