@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "gadgets/blop.h"
 
 namespace zk::test {

@@ -1,5 +1,5 @@
 // Towers assembled when their block is cloned.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "gadgets/poper.h"
 #include "gadgets/sign.h"
 

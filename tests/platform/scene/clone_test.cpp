@@ -1,7 +1,7 @@
 // Templates and instantiate: what a copy takes, which references follow it, which keep their target.
 #include <gtest/gtest.h>
 
-#include "core_spy.h"
+#include "support/lifecycle_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/scene/layers.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <utility>
 
-#include "core_spy.h"
+#include "support/lifecycle_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/scene/layers.h"
 #include "platform/services/log.h"

@@ -3,7 +3,7 @@
 
 #include "core/autoplayer.h"
 #include "scene/autoplay_run.h"
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "gadgets/arrow_reward.h"
 #include "ui/menu_label.h"
 

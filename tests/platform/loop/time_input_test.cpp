@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "core_spy.h"
+#include "support/lifecycle_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/services/log.h"
 

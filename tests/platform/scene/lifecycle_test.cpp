@@ -4,7 +4,7 @@
 #include <functional>
 #include <random>
 
-#include "core_spy.h"
+#include "support/lifecycle_spy.h"
 #include "platform/loop/engine.h"
 
 namespace zk {

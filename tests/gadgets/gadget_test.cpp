@@ -2,7 +2,7 @@
 // callbacks on the real scene.
 #include <cmath>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "gadgets/arrow_reward.h"
 #include "gadgets/blop.h"
 #include "gadgets/poper.h"

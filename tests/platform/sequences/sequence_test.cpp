@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core_spy.h"
+#include "support/lifecycle_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/services/log.h"
 

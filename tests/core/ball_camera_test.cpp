@@ -1,7 +1,7 @@
 // The ball's shape and layers, the nut's easing, the follow camera.
 #include <cmath>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "platform/scene/layers.h"
 
 namespace zk::test {
