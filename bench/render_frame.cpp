@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/ball.h"
+#include "core/game_layers.h"
 #include "core/level.h"
 #include "core/zellik.h"
 #include "platform/audio/audio.h"
@@ -107,7 +108,7 @@ void GameLevel1080p(benchmark::State& state) {
         PhysicsWorld& physics = engine.addSubsystem<PhysicsWorld>();
         physics.setGravity(Vec3(0, -9.81f, 0));
         for (int l = 0; l < kLayerCount; ++l) {
-            physics.setLayerCollision(Layers::Ghost, l, false);
+            physics.setLayerCollision(GameLayers::Ghost, l, false);
             physics.setLayerCollision(Layers::UI, l, false);
         }
         engine.addSubsystem<AudioSystem>(AudioSystem::Backend::Null);

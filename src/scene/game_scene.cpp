@@ -8,6 +8,7 @@
 #include "core/block.h"
 #include "core/column.h"
 #include "core/follow_camera.h"
+#include "core/game_layers.h"
 #include "core/level.h"
 #include "core/perfect.h"
 #include "core/zellik.h"
@@ -37,7 +38,7 @@ void installSubsystems(Engine& engine, bool headless, Window* window) {
     physics.setGravity(Vec3(0, -9.81f, 0));
     // Ghosts and UI objects meet nothing; everything else meets everything.
     for (int l = 0; l < kLayerCount; ++l) {
-        physics.setLayerCollision(Layers::Ghost, l, false);
+        physics.setLayerCollision(GameLayers::Ghost, l, false);
         physics.setLayerCollision(Layers::UI, l, false);
     }
     engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);
@@ -168,7 +169,7 @@ Sign& addSign(GameObject& block, Block* owner, const Assets& a, int face, float 
     GameObject& slot = faceSlot(block, face, y, o.down ? "SignDown" : "Sign");
     GameObject& g = child(slot, "Sign", Vec3(0, 0, 1.0f));
     if (o.down) g.setLocalRotation(angleAxisDegrees(180, kForward));
-    g.setLayer(Layers::Gadget);
+    g.setLayer(GameLayers::Gadget);
     auto& sign = g.addComponent<Sign>();
     sign.block.reset(owner);
     sign.height = o.height;
@@ -199,7 +200,7 @@ Sign& addSign(GameObject& block, Block* owner, const Assets& a, int face, float 
 void addStopper(GameObject& block, const Assets& a, int face, float y) {
     GameObject& slot = faceSlot(block, face, y, "Stoper");
     GameObject& g = child(slot, "Stoper", Vec3(0, 0, 1.0f));
-    g.setLayer(Layers::Gadget);
+    g.setLayer(GameLayers::Gadget);
     auto& st = g.addComponent<Stoper>();
     auto& col = g.addComponent<BoxCollider>();
     col.isTrigger = true;
@@ -214,7 +215,7 @@ void addStopper(GameObject& block, const Assets& a, int face, float y) {
 void addWall(GameObject& block, const Assets& a, int face, float y) {
     GameObject& slot = faceSlot(block, face, y, "Wall");
     GameObject& g = child(slot, "WallDown", Vec3(0, 0, 1.0f));
-    g.setLayer(Layers::Gadget);
+    g.setLayer(GameLayers::Gadget);
     g.addComponent<WallDown>();
     auto& col = g.addComponent<BoxCollider>();
     col.size = Vec3(0.66f, 0.18f, 0.62f);
@@ -233,7 +234,7 @@ GameObject& addRewardGroup(GameObject& block, Block& b) {
 void addRewardArrow(GameObject& group, const Assets& a, int face, float y) {
     GameObject& slot = faceSlot(group, face, y, "Reward");
     GameObject& g = child(slot, "RewardTrigger", Vec3(0, 0, kRail));
-    g.setLayer(Layers::Gadget);
+    g.setLayer(GameLayers::Gadget);
     g.addComponent<RewardTrigger>();
     auto& col = g.addComponent<SphereCollider>();
     col.isTrigger = true;
@@ -419,7 +420,7 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
         for (int face = 0; face < 8; ++face) {
             GameObject& slot = faceSlot(q, face, 0.4f, "Blop");
             GameObject& pad = child(slot, "Blop", Vec3(0, 0, kRail));
-            pad.setLayer(Layers::Gadget);
+            pad.setLayer(GameLayers::Gadget);
             auto& blop = pad.addComponent<Blop>();
             blop.initialSpeed = 7.0f;
             blop.factor = 1.0f;
@@ -544,6 +545,7 @@ void onClick(Button& b, F f) {
 }  // namespace
 
 GameScene buildGameScene(Engine& engine) {
+    registerGameLayers();
     Scene& scene = engine.scene();
     Assets a;
     GameScene gs;
@@ -639,7 +641,7 @@ GameScene buildGameScene(Engine& engine) {
     tube.column.reset(&column);
     column.endTube.reset(&tube);
     {
-        tubeObj.setLayer(Layers::Gadget);
+        tubeObj.setLayer(GameLayers::Gadget);
         auto& trig = tubeObj.addComponent<BoxCollider>();
         trig.isTrigger = true;
         trig.size = Vec3(0.7f, 2.0f, 0.7f);
@@ -675,7 +677,7 @@ GameScene buildGameScene(Engine& engine) {
     // ---- ball on its rail ----
     GameObject& rail = child(columnObj, "Rail", Vec3(0, 0, kRail));
     GameObject& ballObj = child(rail, "Ball", Vec3(0, kBallStartY, 0));
-    ballObj.setLayer(Layers::Ball);
+    ballObj.setLayer(GameLayers::Ball);
     auto& ball = ballObj.addComponent<Ball>();
     gs.ball.reset(&ball);
     ball.column.reset(&column);

@@ -304,7 +304,7 @@ TEST_F(BodyTest, ClonedBodiesAreIndependent) {
 TEST_F(BodyTest, RaycastFindsTheClosestColliderOnTheMaskedLayers) {
     GameObject& near = object("near", Vec3(0, 0, 2));
     boxShape(near, Vec3(1));
-    near.setLayer(Layers::Gadget);
+    near.setLayer(kGadgetLayer);
     GameObject& far = object("far", Vec3(0, 0, 5));
     boxShape(far, Vec3(1));
     GameObject& trig = object("trig", Vec3(0, 0, 1));
@@ -318,7 +318,7 @@ TEST_F(BodyTest, RaycastFindsTheClosestColliderOnTheMaskedLayers) {
     EXPECT_EQ(hit.collider, near.getComponent<BoxCollider>());
     EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
     EXPECT_NEAR(hit.normal.z, -1, 1e-3f);
-    ASSERT_TRUE(world.raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, ~(1u << Layers::Gadget)));
+    ASSERT_TRUE(world.raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, ~(1u << kGadgetLayer)));
     EXPECT_EQ(hit.collider, far.getComponent<BoxCollider>());
     ASSERT_TRUE(world.raycast(Vec3(0), Vec3(0, 0, 1), 100, hit, 0xffffffffu, true));
     EXPECT_EQ(hit.collider, trig.getComponent<BoxCollider>());

@@ -173,10 +173,10 @@ struct LayerCase {
 
 TEST_F(EventTest, LayerMatrixDecidesWhetherATriggerSeesTheBall) {
     const LayerCase cases[] = {
-        {"default: everything meets", Layers::Ball, {}, true},
-        {"ball and gadget apart", Layers::Ball, {{Layers::Gadget, Layers::Ball}}, false},
-        {"another pair apart", Layers::Ball, {{Layers::Gadget, Layers::Invisible}}, true},
-        {"invisible ball passes a gadget it may not meet", Layers::Invisible, {{Layers::Gadget, Layers::Invisible}}, false},
+        {"default: everything meets", kBallLayer, {}, true},
+        {"ball and gadget apart", kBallLayer, {{kGadgetLayer, kBallLayer}}, false},
+        {"another pair apart", kBallLayer, {{kGadgetLayer, kInvisibleLayer}}, true},
+        {"invisible ball passes a gadget it may not meet", kInvisibleLayer, {{kGadgetLayer, kInvisibleLayer}}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +188,7 @@ TEST_F(EventTest, LayerMatrixDecidesWhetherATriggerSeesTheBall) {
             EXPECT_FALSE(w.layersCollide(b, a));
         }
         GameObject& zone = fresh.scene().create("zone");
-        zone.setLayer(Layers::Gadget);
+        zone.setLayer(kGadgetLayer);
         zone.addComponent<BoxCollider>().isTrigger = true;
         auto& zs = zone.addComponent<PhysicsSpy>();
         GameObject& ball = fresh.scene().create("ball");
@@ -205,24 +205,24 @@ TEST_F(EventTest, LayerMatrixDecidesWhetherATriggerSeesTheBall) {
 }
 
 TEST_F(EventTest, ChangingLayersAtRunTimeRefilters) {
-    world.setLayerCollision(Layers::Gadget, Layers::Invisible, false);
+    world.setLayerCollision(kGadgetLayer, kInvisibleLayer, false);
     GameObject& zone = object("zone", Vec3(0));
-    zone.setLayer(Layers::Gadget);
+    zone.setLayer(kGadgetLayer);
     boxShape(zone, Vec3(1), true);
     auto& zs = spy(zone);
     GameObject& ball = movingSphere("ball", Vec3(0, -2, 0), Vec3(0, 5, 0));
-    ball.setLayer(Layers::Invisible);
+    ball.setLayer(kInvisibleLayer);
     step(40);  // up through the zone while invisible
     EXPECT_TRUE(zs.events.empty());
     EXPECT_GT(ball.position().y, 1.5f);
-    ball.setLayer(Layers::Ball);
+    ball.setLayer(kBallLayer);
     ball.getComponent<Rigidbody>()->setVelocity(Vec3(0, -5, 0));
     step(40);  // back down through it, visible
     EXPECT_EQ(zs.count(K::TriggerEnter), 1);
     EXPECT_EQ(zs.count(K::TriggerExit), 1);
     // Switching the matrix at run time applies too.
     zs.events.clear();
-    world.setLayerCollision(Layers::Gadget, Layers::Ball, false);
+    world.setLayerCollision(kGadgetLayer, kBallLayer, false);
     ball.getComponent<Rigidbody>()->setVelocity(Vec3(0, 5, 0));
     step(40);
     EXPECT_TRUE(zs.events.empty());

@@ -12,6 +12,11 @@
 
 namespace zk::test {
 
+// Layer numbers the tests give a ball and the zones it passes; the engine leaves them free.
+constexpr int kBallLayer = 8;
+constexpr int kInvisibleLayer = 9;
+constexpr int kGadgetLayer = 10;
+
 struct PhysEvent {
     enum Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter, CollisionStay, CollisionExit };
     Kind kind;

@@ -16,6 +16,8 @@
 namespace zk {
 namespace {
 
+constexpr int kShop = 13;  // a layer number the engine leaves free
+
 struct Rgb {
     int r, g, b;
 };
@@ -99,7 +101,7 @@ TEST_F(GLRendererTest, TargetTextureCamerasDrawOnlyTheirLayers) {
     Scene& s = engine.scene();
     // A red quad on the Shop layer, a green one on Default, both in front of both cameras.
     GameObject& red = s.create("Red");
-    red.setLayer(Layers::Shop);
+    red.setLayer(kShop);
     red.setPosition({0, 0, 0});
     red.addComponent<MeshRenderer>(Mesh::quad({10, 10}), Material::create({1, 0, 0, 1}, ShaderKind::Unlit));
     GameObject& green = s.create("Green");
@@ -111,7 +113,7 @@ TEST_F(GLRendererTest, TargetTextureCamerasDrawOnlyTheirLayers) {
     shopCam.setPosition({0, 0, 5});
     shopCam.setRotation(lookRotation({0, 0, -1}));
     Camera& sc = shopCam.addComponent<Camera>();
-    sc.cullingMask = 1u << Layers::Shop;
+    sc.cullingMask = 1u << kShop;
     sc.targetTexture = rt;
     sc.backgroundColor = {0, 0, 1, 1};
 
@@ -119,7 +121,7 @@ TEST_F(GLRendererTest, TargetTextureCamerasDrawOnlyTheirLayers) {
     mainCam.setPosition({0, 0, 5});
     mainCam.setRotation(lookRotation({0, 0, -1}));
     Camera& mc = mainCam.addComponent<Camera>();
-    mc.cullingMask = ~(1u << Layers::Shop);
+    mc.cullingMask = ~(1u << kShop);
     mc.backgroundColor = {0, 0, 0, 1};
 
     engine.frame();

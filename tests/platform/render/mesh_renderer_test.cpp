@@ -7,6 +7,10 @@
 namespace zk {
 namespace {
 
+// Layers of these tests' own, in numbers the engine leaves free; the shop's is also found by name.
+constexpr int kShop = 13;
+constexpr int kGhost = 11;
+
 TEST(MeshRendererMaterial, CopyOnWriteLeavesTheSharedMaterialAlone) {
     Engine engine;
     auto zone = Material::create({0.2f, 0.4f, 0.6f, 1});
@@ -61,6 +65,7 @@ TEST(MeshRendererMaterial, MaterialCopyIsIndependentAndRendererWithoutMaterialGe
 // What each camera draws, checked headless through the shared draw lists.
 class Culling : public ::testing::Test {
 protected:
+    Culling() { Layers::define(kShop, "Shop"); }
     GameObject& thing(const char* name, int layer, ShaderKind k = ShaderKind::Lit, Vec3 pos = Vec3(0)) {
         GameObject& o = engine.scene().create(name);
         o.setLayer(layer);
@@ -81,8 +86,8 @@ protected:
 
 TEST_F(Culling, MaskSelectsLayersAndInactiveOrHiddenRenderersDrawNothing) {
     thing("world", Layers::Default);
-    thing("shop", Layers::Shop);
-    GameObject& ghost = thing("ghost", Layers::Ghost, ShaderKind::Transparent);
+    thing("shop", kShop);
+    GameObject& ghost = thing("ghost", kGhost, ShaderKind::Transparent);
     GameObject& hidden = thing("hidden", Layers::Default);
     hidden.getComponent<MeshRenderer>()->visible = false;
     GameObject& off = thing("off", Layers::Default);
@@ -100,7 +105,7 @@ TEST_F(Culling, MaskSelectsLayersAndInactiveOrHiddenRenderersDrawNothing) {
     EXPECT_EQ(drawn(noShop), (V{"ghost", "world"}));
 
     // Moving an object to another layer moves it between cameras at once.
-    Extensions::SetLayer(&ghost, Layers::Shop, true);
+    Extensions::SetLayer(&ghost, kShop, true);
     EXPECT_EQ(drawn(shopOnly), (V{"ghost", "shop"}));
     off.setActive(true);
     EXPECT_EQ(drawn(noShop), (V{"off", "world"}));

@@ -5,9 +5,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/services/log.h"
+#include "support/lifecycle_spy.h"
 
 namespace zk {
 namespace {

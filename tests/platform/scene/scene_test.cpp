@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <string_view>
 #include <utility>
 
-#include "core_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/scene/layers.h"
 #include "platform/services/log.h"
+#include "support/lifecycle_spy.h"
 
 namespace zk {
 namespace {
@@ -69,7 +71,7 @@ TEST(SceneLayers, SetLayerRecursiveOrNot) {
         bool recursive;
         std::vector<int> expected;  // root, c1, g1, c2
     };
-    const int B = Layers::Ball, D = Layers::Default;
+    const int B = 8, D = Layers::Default;
     const std::vector<Case> cases = {
         {&root, true, {B, B, B, B}},
         {&root, false, {B, D, D, D}},
@@ -83,10 +85,32 @@ TEST(SceneLayers, SetLayerRecursiveOrNot) {
         Extensions::SetLayer(tc.target, B, tc.recursive);
         EXPECT_EQ((std::vector<int>{root.layer(), c1.layer(), g1.layer(), c2.layer()}), tc.expected);
     }
-    EXPECT_EQ(Layers::fromName("Ball"), Layers::Ball);
-    EXPECT_EQ(Layers::fromName("Invisible"), Layers::Invisible);
-    EXPECT_EQ(Layers::fromName("Nope"), -1);
-    EXPECT_EQ(Layers::mask({"Ball", "Nope", "Default"}), (1u << Layers::Ball) | 1u);
+}
+
+TEST(SceneLayers, EngineNamesStayAndAGameNamesTheOtherNumbers) {
+    // Numbers no other test here names: the table is one for the whole process.
+    EXPECT_TRUE(Layers::define(20, "Stand"));
+    EXPECT_TRUE(Layers::define(21, "Hidden"));
+    EXPECT_TRUE(Layers::define(21, "Veiled"));  // a second name replaces the first
+    EXPECT_TRUE(Layers::define(20, "Stand"));   // naming again changes nothing
+    for (int refused : {Layers::Default, Layers::UI, -1, kLayerCount})
+        EXPECT_FALSE(Layers::define(refused, "Stand"));
+    const struct {
+        std::string_view name;
+        int layer;  // -1: no layer has the name
+    } cases[] = {
+        {"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"UI", 5}, {"Stand", 20},
+        {"Veiled", 21}, {"Hidden", -1},       {"Nope", -1},          {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        EXPECT_EQ(Layers::fromName(c.name), c.layer);
+        if (c.layer >= 0) {
+            EXPECT_EQ(Layers::name(c.layer), c.name);
+        }
+    }
+    for (int unnamed : {3, 22, -1, kLayerCount}) EXPECT_EQ(Layers::name(unnamed), "");
+    EXPECT_EQ(Layers::mask({"Stand", "Nope", "Default"}), (1u << 20) | 1u);
 }
 
 TEST(SceneTransform, WorldPoseFollowsParents) {

@@ -2,13 +2,13 @@
 // callbacks on the real scene.
 #include <cmath>
 
-#include "game_fixture.h"
+#include "core/game_layers.h"
 #include "gadgets/arrow_reward.h"
 #include "gadgets/blop.h"
 #include "gadgets/poper.h"
 #include "gadgets/sign.h"
-#include "platform/scene/layers.h"
 #include "platform/services/log.h"
+#include "support/game_fixture.h"
 
 namespace zk::test {
 namespace {
@@ -76,7 +76,7 @@ TEST_F(GadgetTest, SignBoostRules) {
         s.consumible.reset(&cons);
         frames(1);
         placeBall(5 - c.below, c.velocity);
-        ball().gameObject().setLayer(c.invisible ? Layers::Invisible : Layers::Ball);
+        ball().gameObject().setLayer(c.invisible ? GameLayers::Invisible : GameLayers::Ball);
         s.onTriggerEnter(*ballCollider);
         EXPECT_NEAR(glm::length(ball().body->velocity() - c.expected), 0, 1e-3) << c.what;
         EXPECT_EQ(s.sound->isPlaying(), c.fires) << c.what;
@@ -97,7 +97,7 @@ TEST_F(GadgetTest, SignRearmsOnlyStrictlyBelowMinDown) {
     Sign& s = makeSign(8);
     frames(1);
     placeBall(7.5f, Vec3(0, 1, 0));
-    ball().gameObject().setLayer(Layers::Ball);
+    ball().gameObject().setLayer(GameLayers::Ball);
     s.onTriggerEnter(*ballCollider);
     ASSERT_FALSE(s.armed());
     placeBall(8 - s.minDown, Vec3(0));
@@ -184,13 +184,13 @@ TEST_F(GadgetTest, BlopThrowsWithItsSpeedRuleAndPaysOneArrowOnce) {
     struct Case { float vy; float speed; float pitch; };
     for (const Case c : {Case{-3, 7.85f, 0.35f}, Case{12, 11.24f, 0.525f}}) {
         col.setEnabled(true);
-        ball().gameObject().setLayer(Layers::Ball);
+        ball().gameObject().setLayer(GameLayers::Ball);
         placeBall(6, Vec3(0, c.vy, 0));
         blop.onTriggerEnter(*ballCollider);
         EXPECT_NEAR(ball().body->velocity().y, c.speed, 0.01f);
         EXPECT_NEAR(blop.sound->pitch, c.pitch, 1e-4);
         EXPECT_FALSE(col.enabled());
-        EXPECT_EQ(ball().gameObject().layer(), Layers::Invisible);
+        EXPECT_EQ(ball().gameObject().layer(), GameLayers::Invisible);
     }
     EXPECT_TRUE(cons.consumed);
     EXPECT_FALSE(blop.reward->activeSelf());

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game_fixture.h"
 #include "gadgets/blop.h"
+#include "support/game_fixture.h"
 
 namespace zk::test {
 namespace {

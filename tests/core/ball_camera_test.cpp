@@ -1,8 +1,9 @@
 // The ball's shape and layers, the nut's easing, the follow camera.
 #include <cmath>
 
-#include "game_fixture.h"
+#include "core/game_layers.h"
 #include "platform/scene/layers.h"
+#include "support/game_fixture.h"
 
 namespace zk::test {
 namespace {
@@ -28,12 +29,12 @@ TEST_F(GameFixture, InvisibleLastsUntilTheBallStopsRising) {
     ball.body->setKinematic(false);
     ball.body->setVelocity(Vec3(0, 6, 0));
     ball.Invisible();
-    EXPECT_EQ(ball.gameObject().layer(), Layers::Invisible);
+    EXPECT_EQ(ball.gameObject().layer(), GameLayers::Invisible);
     frames(10);
-    EXPECT_EQ(ball.gameObject().layer(), Layers::Invisible);
+    EXPECT_EQ(ball.gameObject().layer(), GameLayers::Invisible);
     ASSERT_TRUE(runUntil([&] { return ball.body->velocity().y <= 0; }, 120));
     frames(1);
-    EXPECT_EQ(ball.gameObject().layer(), Layers::Ball);
+    EXPECT_EQ(ball.gameObject().layer(), GameLayers::Ball);
 }
 
 TEST_F(GameFixture, NewSkinReplacesTheOldOneOnTheBallLayer) {
@@ -48,8 +49,8 @@ TEST_F(GameFixture, NewSkinReplacesTheOldOneOnTheBallLayer) {
     EXPECT_FALSE(old);
     ASSERT_TRUE(ball.skin);
     EXPECT_EQ(ball.skin->parent(), ball.mesh.get());
-    EXPECT_EQ(ball.skin->layer(), Layers::Ball);
-    EXPECT_EQ(ball.skin->child(0)->layer(), Layers::Ball);
+    EXPECT_EQ(ball.skin->layer(), GameLayers::Ball);
+    EXPECT_EQ(ball.skin->child(0)->layer(), GameLayers::Ball);
     EXPECT_EQ(ball.mesh->childCount(), 1u);
 }
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <thread>
 
-#include "core_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/services/log.h"
+#include "support/lifecycle_spy.h"
 
 namespace zk {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the engine core tests: a component that records every lifecycle call it
+// Helpers shared by the engine tests: a component that records every lifecycle call it
 // receives, so a test can compare the real order with the expected one.
 #include <functional>
 #include <string>

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "core/autoplayer.h"
-#include "scene/autoplay_run.h"
-#include "game_fixture.h"
 #include "gadgets/arrow_reward.h"
+#include "scene/autoplay_run.h"
+#include "support/game_fixture.h"
 #include "ui/menu_label.h"
 
 namespace zk::test {

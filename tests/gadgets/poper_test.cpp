@@ -1,7 +1,7 @@
 // Towers assembled when their block is cloned.
-#include "game_fixture.h"
 #include "gadgets/poper.h"
 #include "gadgets/sign.h"
+#include "support/game_fixture.h"
 
 namespace zk::test {
 namespace {

@@ -1,9 +1,9 @@
 // Templates and instantiate: what a copy takes, which references follow it, which keep their target.
 #include <gtest/gtest.h>
 
-#include "core_spy.h"
 #include "platform/loop/engine.h"
 #include "platform/scene/layers.h"
+#include "support/lifecycle_spy.h"
 
 namespace zk {
 namespace {
@@ -11,6 +11,10 @@ namespace {
 using test::addSpy;
 using test::CallLog;
 using test::Spy;
+
+// Two layer numbers the engine leaves free, so a copy has something to take over.
+constexpr int kTemplateLayer = 10;
+constexpr int kPartLayer = 8;
 
 class Marker : public ComponentT<Marker> {
 public:
@@ -64,8 +68,8 @@ struct Fixture {
         holder.objects = {&t, &a, &x, nullptr};
         holder.markers = {&mx, &ma};
         holder.unlisted = &a;
-        t.setLayer(Layers::Gadget);
-        b.setLayer(Layers::Ball);
+        t.setLayer(kTemplateLayer);
+        b.setLayer(kPartLayer);
         a.setLocalPosition({1, 2, 3});
         b.setActive(false);
     }
@@ -116,11 +120,11 @@ TEST(Clone, CopiesNamesLayersPoseAndActiveFlags) {
     EXPECT_EQ(copy.parent(), &parent);
     EXPECT_EQ(copy.name, "T");
     EXPECT_FALSE(copy.isTemplate());
-    EXPECT_EQ(copy.layer(), Layers::Gadget);
+    EXPECT_EQ(copy.layer(), kTemplateLayer);
     GameObject* ca = copy.find("a");
     GameObject* cb = copy.find("a/b");
     EXPECT_EQ(ca->layer(), Layers::Default);
-    EXPECT_EQ(cb->layer(), Layers::Ball);
+    EXPECT_EQ(cb->layer(), kPartLayer);
     EXPECT_EQ(ca->localPosition(), Vec3(1, 2, 3));
     EXPECT_EQ(ca->position(), Vec3(11, 2, 3));
     EXPECT_TRUE(ca->activeInScene());

@@ -1,7 +1,7 @@
 // The road of a level: difficulty, taps, pausing, going to the menu, completion timing, progress.
 #include <cmath>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 namespace zk::test {
 namespace {

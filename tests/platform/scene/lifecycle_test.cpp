@@ -4,8 +4,8 @@
 #include <functional>
 #include <random>
 
-#include "core_spy.h"
 #include "platform/loop/engine.h"
+#include "support/lifecycle_spy.h"
 
 namespace zk {
 namespace {
