@@ -15,6 +15,7 @@ class Consumible;
 class Perfecter;
 class GoodJob;
 class TimeScaler;
+class GameSpeed;
 class Vibrations;
 class Sign;
 class Stoper;

@@ -6,7 +6,9 @@
 #include "core/block.h"
 #include "core/column.h"
 #include "core/follow_camera.h"
+#include "core/game_speed.h"
 #include "core/perfect.h"
+#include "core/time_scaler.h"
 #include "core/zellik.h"
 #include "gadgets/arrow_reward.h"
 #include "gadgets/end_tube.h"
@@ -58,7 +60,7 @@ void Level::gotItPlay(int current) {
     if (zellik && zellik->loopMenu) startSequence(FadeOut(zellik->loopMenu, 0.5f));
     if (howToPlay) howToPlay->setActive(false);
     if (column) column->totalBlocks = 5;
-    Time::setTimeScale(1);
+    if (gameSpeed) gameSpeed->setLevelSpeed(1);
     number = 1;
     for (int i = 1; i < current; ++i) LevelUp();
     startSequence(CoPlay());
@@ -72,7 +74,7 @@ void Level::LevelUp() {
         else if (number <= 12)
             column->totalBlocks += 1;
     }
-    if (number <= 40) Time::setTimeScale(Time::timeScale() + 0.0075f);
+    if (number <= 40 && gameSpeed) gameSpeed->setLevelSpeed(gameSpeed->levelSpeed() + 0.0075f);
 }
 
 void Level::playAgain() {
@@ -121,11 +123,11 @@ void Level::showSettings() {
             if (self) self->hideSettings();
         });
     }
-    Time::setTimeScale(0);
+    if (gameSpeed) gameSpeed->setPaused(true);
 }
 
 void Level::hideSettings() {
-    Time::setTimeScale(timeScale);
+    if (gameSpeed) gameSpeed->setPaused(false);
     if (levelGUI) levelGUI->gameObject().setActive(true);
 }
 
@@ -164,7 +166,7 @@ Sequence Level::CoPlay() {
     if (zellik && zellik->background) zellik->background->setActive(true);
     if (loading) loading->setActive(true);
     co_await nextFrame();
-    timeScale = Time::timeScale();
+    if (gameSpeed) timeScale = gameSpeed->levelSpeed();
     if (skyBox)
         if (Zone* z = getZone())
             if (z->skyBox) skyBox->setMaterial(z->skyBox->copy());

@@ -29,8 +29,9 @@ public:
     Ref<ArrowRewarder> arrowRewarder;
     Ref<GoodJob> goodJob;
     Ref<TimeScaler> timeScaler;
+    Ref<GameSpeed> gameSpeed;
     int number = 1;
-    float timeScale = 0;
+    float timeScale = 0;  // the level's speed as it started, for the reports
     float startTime = 0;
     float speed = 0;
 
@@ -78,6 +79,7 @@ public:
         v("arrowRewarder", arrowRewarder);
         v("goodJob", goodJob);
         v("timeScaler", timeScaler);
+        v("gameSpeed", gameSpeed);
     }
 };
 

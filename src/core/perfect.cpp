@@ -5,7 +5,6 @@
 #include "core/block.h"
 #include "core/column.h"
 #include "core/level.h"
-#include "platform/loop/time.h"
 
 namespace zk {
 
@@ -45,22 +44,6 @@ void GoodJob::show() {
         sound->Play();
     }
     shown += 1;
-}
-
-void TimeScaler::show(float d) {
-    setEnabled(true);
-    duration = d;
-    startTime = Time::unscaledTime();
-    initialScale = level ? level->timeScale : 1.0f;
-}
-
-void TimeScaler::update() {
-    const float t = (Time::unscaledTime() - startTime) / duration;
-    Time::setTimeScale(scaleCurve.Evaluate(t) * initialScale);
-    if (t >= 1) {
-        setEnabled(false);
-        Time::setTimeScale(initialScale);
-    }
 }
 
 }  // namespace zk

@@ -1,12 +1,11 @@
 #pragma once
-// Perfect streaks: items taken along a streak, its one verdict, the praise sound and the
-// slow-motion that follows.
+// Perfect streaks: items taken along a streak, its one verdict and the praise sound (the slow
+// motion that follows is core/time_scaler.h).
 #include <array>
 #include <string>
 #include <vector>
 
 #include "core/fwd.h"
-#include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/component.h"
 
@@ -54,20 +53,6 @@ public:
 
 private:
     int shown = 0;
-};
-
-class TimeScaler : public ComponentT<TimeScaler> {
-public:
-    Ref<Level> level;
-    AnimationCurve scaleCurve = AnimationCurve::Constant(1);
-    float duration = 1;
-    void show(float duration);
-    void update() override;
-    void visitRefs(RefVisitor& v) override { v("level", level); }
-
-private:
-    float startTime = 0;
-    float initialScale = 1;
 };
 
 }  // namespace zk

@@ -2,8 +2,10 @@
 
 #include "core/ball.h"
 #include "core/column.h"
+#include "core/follow_camera.h"
+#include "core/game_speed.h"
 #include "core/level.h"
-#include "platform/loop/time.h"
+#include "core/time_scaler.h"
 #include "platform/physics/physics.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -17,7 +19,11 @@ void Zellik::playClicked(int current) {
 }
 
 void Zellik::goToMenu() {
-    Time::setTimeScale(1);
+    // A praise's flash and slow motion end here: the flash's timer is one of the level's sequences
+    // stopped below, and the slow motion would carry the level's pace into the menu.
+    if (level && level->timeScaler) level->timeScaler->stop();
+    if (level && level->fcamera && level->fcamera->flashPlane) level->fcamera->flashPlane->setActive(false);
+    if (gameSpeed) gameSpeed->reset();
     if (loopMenu && !loopMenu->isPlaying()) loopMenu->Play();
     if (level && level->levelLoop) level->levelLoop->Stop();
     if (level) level->stopAllSequences();

@@ -16,6 +16,7 @@ public:
     Ref<AudioSource> loopMenu;
     Ref<GameObject> background;
     Ref<Settings> settings;
+    Ref<GameSpeed> gameSpeed;
 
     void playClicked(int current);
     void goToMenu();
@@ -28,6 +29,7 @@ public:
         v("loopMenu", loopMenu);
         v("background", background);
         v("settings", settings);
+        v("gameSpeed", gameSpeed);
     }
 };
 

@@ -10,7 +10,9 @@
 #include "core/follow_camera.h"
 #include "core/game_layers.h"
 #include "core/level.h"
+#include "core/game_speed.h"
 #include "core/perfect.h"
+#include "core/time_scaler.h"
 #include "core/zellik.h"
 #include "gadgets/arrow_reward.h"
 #include "gadgets/blop.h"
@@ -554,6 +556,9 @@ GameScene buildGameScene(Engine& engine) {
     GameObject& root = scene.create("Zellik");
     auto& zellik = root.addComponent<Zellik>();
     gs.zellik.reset(&zellik);
+    // One per scene, so its factors go with the scene and never reach the next engine.
+    auto& gameSpeed = root.addComponent<GameSpeed>();
+    zellik.gameSpeed.reset(&gameSpeed);
     zellik.tapSound.reset(&addSound(root, gameSounds().tap, 0.7f));
     auto& blopSoundObj = child(root, "BlopSound");
     zellik.blopSound.reset(&addSound(blopSoundObj, gameSounds().blop, 0.7f));
@@ -733,6 +738,7 @@ GameScene buildGameScene(Engine& engine) {
     auto& level = levelObj.addComponent<Level>();
     gs.level.reset(&level);
     level.zellik.reset(&zellik);
+    level.gameSpeed.reset(&gameSpeed);
     level.column.reset(&column);
     level.fcamera.reset(&follow);
     level.zones = zones;
@@ -749,7 +755,7 @@ GameScene buildGameScene(Engine& engine) {
         level.goodJob.reset(&goodJob);
         GameObject& ts = child(levelObj, "TimeScaler");
         auto& scaler = ts.addComponent<TimeScaler>();
-        scaler.level.reset(&level);
+        scaler.gameSpeed.reset(&gameSpeed);
         scaler.scaleCurve.keys = {{0, 0.25f, 0, 0}, {0.6f, 0.3f, 0, 0}, {1, 1, 0, 0}};
         scaler.setEnabled(false);
         level.timeScaler.reset(&scaler);

@@ -11,6 +11,7 @@
 #include "core/follow_camera.h"
 #include "core/level.h"
 #include "core/perfect.h"
+#include "core/time_scaler.h"
 #include "core/zellik.h"
 #include "gadgets/end_tube.h"
 #include "platform/loop/engine.h"
