@@ -18,8 +18,8 @@
 #include "platform/scene/layers.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
-#include "scene/autoplay_run.h"
-#include "scene/game_scene.h"
+#include "autoplay/autoplay_run.h"
+#include "content/game_scene.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/autoplayer.h"
+#include "autoplay/autoplayer.h"
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
@@ -23,8 +23,8 @@
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
-#include "scene/autoplay_run.h"
-#include "scene/game_scene.h"
+#include "autoplay/autoplay_run.h"
+#include "content/game_scene.h"
 #include "ui/end_level_gui.h"
 
 namespace zk::app {

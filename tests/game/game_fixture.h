@@ -17,7 +17,7 @@
 #include "platform/physics/physics.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
-#include "scene/game_scene.h"
+#include "content/game_scene.h"
 #include "ui/end_level_gui.h"
 #include "ui/level_gui.h"
 #include "ui/settings.h"

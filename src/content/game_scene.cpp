@@ -1,4 +1,4 @@
-#include "scene/game_scene.h"
+#include "content/game_scene.h"
 
 #include <cmath>
 #include <string>
@@ -22,10 +22,10 @@
 #include "platform/render/render.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/scene.h"
-#include "scene/sounds.h"
+#include "content/sounds.h"
 #include "ui/end_level_gui.h"
 #include "ui/level_gui.h"
-#include "ui/menu_label.h"
+#include "ui/menu.h"
 #include "ui/settings.h"
 
 namespace zk {

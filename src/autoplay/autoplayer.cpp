@@ -1,4 +1,4 @@
-#include "core/autoplayer.h"
+#include "autoplay/autoplayer.h"
 
 #include <cmath>
 
@@ -8,7 +8,7 @@
 #include "core/level.h"
 #include "gadgets/sign.h"
 #include "platform/loop/engine.h"
-#include "scene/game_scene.h"
+#include "content/game_scene.h"
 #include "ui/end_level_gui.h"
 
 namespace zk {

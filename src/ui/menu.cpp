@@ -1,4 +1,4 @@
-#include "ui/menu_label.h"
+#include "ui/menu.h"
 
 #include <string>
 
