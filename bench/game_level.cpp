@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "app/subsystems.h"
 #include "autoplay/autoplayer.h"
 #include "core/ball.h"
 #include "core/block.h"

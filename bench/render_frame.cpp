@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "app/subsystems.h"
 #include "core/ball.h"
 #include "core/level.h"
 #include "core/zellik.h"

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "app/subsystems.h"
 #include "autoplay/autoplayer.h"
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
 #include "core/level.h"
 #include "core/zellik.h"
+#include "core/zone.h"
 #include "gadgets/blop.h"
 #include "gadgets/end_tube.h"
 #include "platform/loop/engine.h"

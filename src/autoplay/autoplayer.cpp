@@ -6,9 +6,9 @@
 #include "core/block.h"
 #include "core/column.h"
 #include "core/level.h"
+#include "core/tuning.h"
 #include "gadgets/sign.h"
 #include "platform/loop/engine.h"
-#include "content/game_scene.h"
 #include "ui/end_level_gui.h"
 
 namespace zk {

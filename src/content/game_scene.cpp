@@ -10,6 +10,9 @@
 #include "core/follow_camera.h"
 #include "core/level.h"
 #include "core/perfect.h"
+#include "core/tuning.h"
+#include "core/vibrations.h"
+#include "core/zone.h"
 #include "core/zellik.h"
 #include "gadgets/arrow_reward.h"
 #include "gadgets/blop.h"
@@ -31,21 +34,6 @@
 namespace zk {
 
 using namespace tuning;
-
-void installSubsystems(Engine& engine, bool headless, Window* window) {
-    PhysicsWorld& physics = engine.addSubsystem<PhysicsWorld>();
-    physics.setGravity(Vec3(0, -9.81f, 0));
-    // Ghosts and UI objects meet nothing; everything else meets everything.
-    for (int l = 0; l < kLayerCount; ++l) {
-        physics.setLayerCollision(Layers::Ghost, l, false);
-        physics.setLayerCollision(Layers::UI, l, false);
-    }
-    engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);
-    if (headless || !window)
-        engine.addSubsystem<NullRenderer>();
-    else
-        engine.addSubsystem<GLRenderer>(*window);
-}
 
 namespace {
 

@@ -1,9 +1,30 @@
 #pragma once
-// Shows on the menu which level the play button starts.
+// The main menu, and the label on it that shows which level the play button starts.
+#include "core/fwd.h"
 #include "platform/scene/component.h"
 #include "platform/ui/ui.h"
 
 namespace zk {
+
+class Menu : public ComponentT<Menu> {
+public:
+    Ref<Zellik> zellik;
+    Ref<GameObject> mainMenu;
+
+    void onEnable() override;
+    void startClicked();
+    void playClicked(int current);
+    void dailyClicked();
+    void hide() { gameObject().setActive(false); }
+    void show() { gameObject().setActive(true); }
+    void showSettings();
+    void settingsClosed() { gameObject().setActive(true); }
+
+    void visitRefs(RefVisitor& v) override {
+        v("zellik", zellik);
+        v("mainMenu", mainMenu);
+    }
+};
 
 class MenuLevelLabel : public ComponentT<MenuLevelLabel> {
 public:

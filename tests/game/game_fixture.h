@@ -5,13 +5,17 @@
 #include <functional>
 #include <memory>
 
+#include "app/subsystems.h"
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
 #include "core/follow_camera.h"
 #include "core/level.h"
 #include "core/perfect.h"
+#include "core/tuning.h"
+#include "core/vibrations.h"
 #include "core/zellik.h"
+#include "core/zone.h"
 #include "gadgets/end_tube.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
@@ -20,6 +24,7 @@
 #include "content/game_scene.h"
 #include "ui/end_level_gui.h"
 #include "ui/level_gui.h"
+#include "ui/menu.h"
 #include "ui/settings.h"
 
 namespace zk::test {
