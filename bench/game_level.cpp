@@ -18,7 +18,8 @@
 #include <new>
 #include <vector>
 
-#include "core/autoplayer.h"
+#include "app/subsystems.h"
+#include "autoplay/autoplayer.h"
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
@@ -28,8 +29,8 @@
 #include "platform/physics/physics.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
-#include "scene/autoplay_run.h"
-#include "scene/game_scene.h"
+#include "autoplay/autoplay_run.h"
+#include "content/game_scene.h"
 
 // ---- counting allocator -----------------------------------------------------------------------
 // Every heap allocation of the benchmark's thread is counted, ours and the libraries' alike

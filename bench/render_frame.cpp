@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "app/subsystems.h"
 #include "core/ball.h"
 #include "core/game_layers.h"
 #include "core/level.h"
@@ -19,8 +20,8 @@
 #include "platform/scene/layers.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
-#include "scene/autoplay_run.h"
-#include "scene/game_scene.h"
+#include "autoplay/autoplay_run.h"
+#include "content/game_scene.h"
 
 namespace {
 

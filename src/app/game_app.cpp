@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <string>
 
-#include "core/autoplayer.h"
+#include "app/subsystems.h"
+#include "autoplay/autoplayer.h"
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
 #include "core/level.h"
 #include "core/zellik.h"
+#include "core/zone.h"
 #include "gadgets/blop.h"
 #include "gadgets/end_tube.h"
 #include "platform/loop/engine.h"
@@ -22,8 +24,8 @@
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
-#include "scene/autoplay_run.h"
-#include "scene/game_scene.h"
+#include "autoplay/autoplay_run.h"
+#include "content/game_scene.h"
 #include "ui/end_level_gui.h"
 
 namespace zk::app {

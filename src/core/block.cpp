@@ -3,6 +3,7 @@
 #include "core/ball.h"
 #include "core/column.h"
 #include "core/level.h"
+#include "core/zone.h"
 #include "platform/physics/physics.h"
 #include "platform/services/random.h"
 

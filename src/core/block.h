@@ -1,5 +1,5 @@
 #pragma once
-// Blocks of the column, the fixed initial block at its foot, and the colour zones.
+// Blocks of the column and the fixed initial block at its foot.
 #include <memory>
 #include <vector>
 
@@ -56,12 +56,6 @@ public:
         v("nut", nut);
         v("octagons", octagons);
     }
-};
-
-class Zone : public ComponentT<Zone> {
-public:
-    std::shared_ptr<Material> skyBox;
-    std::vector<std::shared_ptr<Material>> octagons;
 };
 
 }  // namespace zk

@@ -1,4 +1,5 @@
 #include "core/level.h"
+#include "core/zone.h"
 
 #include <algorithm>
 

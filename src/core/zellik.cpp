@@ -8,8 +8,7 @@
 #include "core/time_scaler.h"
 #include "platform/physics/physics.h"
 #include "platform/services/log.h"
-#include "platform/services/prefs.h"
-#include "ui/settings.h"
+#include "ui/menu.h"
 
 namespace zk {
 
@@ -32,34 +31,6 @@ void Zellik::goToMenu() {
         level->column->ball->body->setKinematic(true);
     if (tapSound) tapSound->Play();
     if (menu) menu->show();
-}
-
-void Menu::onEnable() {
-    if (zellik && zellik->background) zellik->background->setActive(true);
-}
-
-void Menu::startClicked() {
-    if (zellik) zellik->playClicked(PlayerPrefs::GetInt("last", 0) + 1);
-}
-
-void Menu::playClicked(int current) {
-    if (zellik) zellik->playClicked(current);
-}
-
-void Menu::dailyClicked() {
-    // The daily challenge needs the ranking service; until it is wired the button only clicks.
-    if (zellik && zellik->tapSound) zellik->tapSound->Play();
-}
-
-void Menu::showSettings() {
-    gameObject().setActive(false);
-    if (zellik && zellik->tapSound) zellik->tapSound->Play();
-    if (zellik && zellik->settings) {
-        Ref<Menu> self(this);
-        zellik->settings->show([self] {
-            if (self) self->settingsClosed();
-        });
-    }
 }
 
 }  // namespace zk

@@ -1,6 +1,6 @@
 #pragma once
-// The root component (routes the player between the menu, the level and the settings screen, and
-// holds the shared sounds) and the main menu.
+// The root component: routes the player between the menu, the level and the settings screen, and
+// holds the shared sounds.
 #include "core/fwd.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/component.h"
@@ -30,26 +30,6 @@ public:
         v("background", background);
         v("settings", settings);
         v("gameSpeed", gameSpeed);
-    }
-};
-
-class Menu : public ComponentT<Menu> {
-public:
-    Ref<Zellik> zellik;
-    Ref<GameObject> mainMenu;
-
-    void onEnable() override;
-    void startClicked();
-    void playClicked(int current);
-    void dailyClicked();
-    void hide() { gameObject().setActive(false); }
-    void show() { gameObject().setActive(true); }
-    void showSettings();
-    void settingsClosed() { gameObject().setActive(true); }
-
-    void visitRefs(RefVisitor& v) override {
-        v("zellik", zellik);
-        v("mainMenu", mainMenu);
     }
 };
 

@@ -7,10 +7,11 @@
 #include "core/column.h"
 #include "core/level.h"
 #include "core/perfect.h"
+#include "core/vibrations.h"
+#include "core/zone.h"
 #include "gadgets/sign.h"
 #include "platform/scene/scene.h"
 #include "platform/services/random.h"
-#include "ui/settings.h"
 
 namespace zk {
 

@@ -4,9 +4,10 @@
 #include "core/block.h"
 #include "core/column.h"
 #include "core/level.h"
+#include "core/vibrations.h"
+#include "core/zone.h"
 #include "platform/physics/physics.h"
 #include "platform/services/random.h"
-#include "ui/settings.h"
 
 namespace zk {
 

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/zellik.h"
-#include "platform/services/device.h"
 #include "platform/services/prefs.h"
 
 namespace zk {
@@ -34,12 +33,6 @@ void Settings::okClicked() {
 void Settings::goToMenu() {
     gameObject().setActive(false);
     if (zellik) zellik->goToMenu();
-}
-
-void Vibrations::awake() { active = PlayerPrefs::GetInt("vibration", 1) == 1; }
-
-void Vibrations::peek() {
-    if (active) Device::current().vibrate(25);
 }
 
 }  // namespace zk

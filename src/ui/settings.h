@@ -1,5 +1,5 @@
 #pragma once
-// The settings screen (also the pause screen) and the vibration switch's game-wide flag.
+// The settings screen (also the pause screen).
 #include <functional>
 
 #include "core/fwd.h"
@@ -31,14 +31,6 @@ public:
 
 private:
     RuntimeOnly<std::function<void()>> onClosed;
-};
-
-class Vibrations : public ComponentT<Vibrations> {
-public:
-    static inline bool active = true;
-    void awake() override;
-    // The short vibration the gadgets ask for; nothing while vibration is switched off.
-    static void peek();
 };
 
 }  // namespace zk

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/subsystems.h"
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
@@ -12,15 +13,19 @@
 #include "core/level.h"
 #include "core/perfect.h"
 #include "core/time_scaler.h"
+#include "core/tuning.h"
+#include "core/vibrations.h"
 #include "core/zellik.h"
+#include "core/zone.h"
 #include "gadgets/end_tube.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
-#include "scene/game_scene.h"
+#include "content/game_scene.h"
 #include "ui/end_level_gui.h"
 #include "ui/level_gui.h"
+#include "ui/menu.h"
 #include "ui/settings.h"
 
 namespace zk::test {

@@ -1,11 +1,11 @@
 // Streak verdicts, the HUD's texts and bar, the end screen's banking and its main button.
 #include <cmath>
 
-#include "core/autoplayer.h"
-#include "gadgets/arrow_reward.h"
-#include "scene/autoplay_run.h"
+#include "autoplay/autoplayer.h"
+#include "autoplay/autoplay_run.h"
 #include "support/game_fixture.h"
-#include "ui/menu_label.h"
+#include "gadgets/arrow_reward.h"
+#include "ui/menu.h"
 
 namespace zk::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/autoplayer.h"
+#include "autoplay/autoplayer.h"
 
 #include <cmath>
 
@@ -6,9 +6,9 @@
 #include "core/block.h"
 #include "core/column.h"
 #include "core/level.h"
+#include "core/tuning.h"
 #include "gadgets/sign.h"
 #include "platform/loop/engine.h"
-#include "scene/game_scene.h"
 #include "ui/end_level_gui.h"
 
 namespace zk {

@@ -21,6 +21,12 @@ public:
 
     void update() override;
     int taps() const { return taps_; }
+    void visitRefs(RefVisitor& v) override {
+        v("level", level);
+        v("playButton", playButton);
+        v("gotItButton", gotItButton);
+        v("nextButton", nextButton);
+    }
 
     // The sign the ball should meet next, or null; exposed for tests.
     Sign* target() const;

@@ -1,8 +1,8 @@
-#include "scene/autoplay_run.h"
+#include "autoplay/autoplay_run.h"
 
 #include <charconv>
 
-#include "core/autoplayer.h"
+#include "autoplay/autoplayer.h"
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The game's scene data: the persistent scene, its templates, zones, sounds and tuning, wired by
+// The game's scene data: the persistent scene, its templates, zones and sounds, wired by
 // reference fields as a designer would wire them in an editor.
 #include "core/fwd.h"
 #include "platform/loop/engine.h"
@@ -7,20 +7,6 @@
 #include "platform/ui/ui.h"
 
 namespace zk {
-
-class Window;
-
-// World tuning shared by the templates and the autoplayer.
-namespace tuning {
-constexpr float kRail = 1.3f;          // distance of the ball's rail from the column's axis
-constexpr float kBlockHeight = 2.0f;
-constexpr float kSignY = 1.4f;         // height of a block's entry sign above its base
-constexpr float kObstacleY = 0.4f;     // where a ball arriving from the block below tops out
-constexpr float kSignHeight = 0.8f;    // how far above itself a sign throws the ball
-constexpr float kSignReach = 1.15f;    // how far below a sign its trigger reaches (more than minDown)
-constexpr float kBallRadius = 0.2f;
-constexpr float kBallStartY = 0.6f;
-}  // namespace tuning
 
 // Handles to the pieces the app, the tests and the autoplayer drive.
 struct GameScene {
@@ -47,10 +33,6 @@ struct GameScene {
     Ref<Button> settingsOkButton;
     Ref<Button> settingsMenuButton;
 };
-
-// Physics (with the game's layer matrix), sound and a renderer (null when headless, GL on the
-// given window otherwise).
-void installSubsystems(Engine& engine, bool headless, Window* window = nullptr);
 
 // Builds the whole persistent scene into the engine's scene and shows the menu.
 GameScene buildGameScene(Engine& engine);

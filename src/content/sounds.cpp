@@ -1,4 +1,4 @@
-#include "scene/sounds.h"
+#include "content/sounds.h"
 
 #include <cmath>
 #include <vector>

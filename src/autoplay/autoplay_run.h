@@ -6,7 +6,7 @@
 
 #include "core/fwd.h"
 #include "platform/loop/engine.h"
-#include "scene/game_scene.h"
+#include "content/game_scene.h"
 
 namespace zk {
 

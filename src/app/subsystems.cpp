@@ -1,0 +1,27 @@
+#include "app/subsystems.h"
+
+#include "core/game_layers.h"
+#include "platform/audio/audio.h"
+#include "platform/loop/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/scene/layers.h"
+
+namespace zk {
+
+void installSubsystems(Engine& engine, bool headless, Window* window) {
+    PhysicsWorld& physics = engine.addSubsystem<PhysicsWorld>();
+    physics.setGravity(Vec3(0, -9.81f, 0));
+    // Ghosts and UI objects meet nothing; everything else meets everything.
+    for (int l = 0; l < kLayerCount; ++l) {
+        physics.setLayerCollision(GameLayers::Ghost, l, false);
+        physics.setLayerCollision(Layers::UI, l, false);
+    }
+    engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);
+    if (headless || !window)
+        engine.addSubsystem<NullRenderer>();
+    else
+        engine.addSubsystem<GLRenderer>(*window);
+}
+
+}  // namespace zk

@@ -1,0 +1,100 @@
+#include "content/game_scene.h"
+
+#include "content/assets.h"
+#include "content/kit.h"
+#include "content/screens.h"
+#include "content/sounds.h"
+#include "content/templates.h"
+#include "content/world.h"
+#include "core/ball.h"
+#include "core/game_layers.h"
+#include "core/game_speed.h"
+#include "core/zellik.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/scene.h"
+
+namespace zk {
+
+using namespace content;
+
+namespace {
+
+// The root: routes between the screens and holds the shared sounds.
+Zellik& buildRoot(Scene& scene, GameScene& gs) {
+    GameObject& root = scene.create("Zellik");
+    auto& zellik = root.addComponent<Zellik>();
+    gs.zellik.reset(&zellik);
+    // One per scene, so its factors go with the scene and never reach the next engine.
+    auto& gameSpeed = root.addComponent<GameSpeed>();
+    zellik.gameSpeed.reset(&gameSpeed);
+    zellik.tapSound.reset(&addSound(root, gameSounds().tap, 0.7f));
+    auto& blopSoundObj = child(root, "BlopSound");
+    zellik.blopSound.reset(&addSound(blopSoundObj, gameSounds().blop, 0.7f));
+    auto& musicObj = child(root, "MenuMusic");
+    AudioSource& menuMusic = addSound(musicObj, gameSounds().menuLoop, 0.6f, "Music");
+    menuMusic.loop = true;
+    zellik.loopMenu.reset(&menuMusic);
+    return zellik;
+}
+
+// Regular block templates, easiest first: a level unlocks one more every second level.
+Templates buildTemplates(Scene& scene, const Assets& a) {
+    Templates t;
+    buildSignBlocks(scene, a, t);
+    buildPoperBlocks(scene, a, t);
+    for (GameObject* g : t.blocks) Extensions::SetLayer(g, Layers::Default, false);
+    buildBlopBlocks(scene, a, t);
+    buildArrowReward(scene, a, t);
+    buildBallSkin(scene, a, t);
+    return t;
+}
+
+// The canvas every screen hangs off, with the dimmed background behind the menus.
+GameObject& buildCanvas(Scene& scene, Zellik& zellik) {
+    GameObject& ui = scene.create("UI");
+    ui.setLayer(Layers::UI);
+    ui.addComponent<Canvas>();
+    ui.addComponent<RectTransform>().setStretch();
+
+    GameObject& background = uiNode(ui, "Background", Vec2(0), Vec2(1));
+    addImage(background, rgb(0.04f, 0.05f, 0.12f, 0.55f)).raycastTarget = false;
+    zellik.background.reset(&background);
+    return ui;
+}
+
+}  // namespace
+
+GameScene buildGameScene(Engine& engine) {
+    registerGameLayers();
+    Scene& scene = engine.scene();
+    Assets a;
+    GameScene gs;
+
+    Zellik& zellik = buildRoot(scene, gs);
+    MeshRenderer& sky = buildSky(scene, a);
+    // The level's object comes before the templates; its components are added once the world
+    // they drive exists.
+    GameObject& levelObj = scene.create("Level");
+    Templates t = buildTemplates(scene, a);
+    std::vector<Ref<Zone>> zones = buildZones(scene);
+
+    Column& column = buildColumn(scene, a, t, gs);
+    Ball& ball = *gs.ball;
+    FollowCamera& follow = buildCameraRig(scene, a, ball, gs);
+    Level& level = buildLevel(levelObj, zellik, column, follow, zones, sky, t, gs);
+
+    GameObject& ui = buildCanvas(scene, zellik);
+    buildHud(ui, level, gs);
+    buildLoading(ui, level);
+    buildMenu(ui, zellik, level, gs);
+    buildHowToPlay(ui, level, gs);
+    buildEndScreen(ui, level, gs);
+    buildSettingsScreen(ui, zellik, level, gs);
+
+    // The menu shows first, with its music.
+    ball.setSkin(t.skin);
+    zellik.loopMenu->Play();
+    return gs;
+}
+
+}  // namespace zk

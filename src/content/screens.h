@@ -1,0 +1,19 @@
+#pragma once
+// The UI screens, each built under the canvas `ui` and wired to the components it drives.
+#include "content/game_scene.h"
+#include "platform/scene/object.h"
+
+namespace zk::content {
+
+// The HUD (level, clock, arrow counter, praise, progress bar, pause) and the loading indicator.
+void buildHud(GameObject& ui, Level& level, GameScene& gs);
+void buildLoading(GameObject& ui, Level& level);
+// The main menu and the tutorial overlay shown before the first level.
+void buildMenu(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
+void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs);
+// The end-of-level screen.
+void buildEndScreen(GameObject& ui, Level& level, GameScene& gs);
+// The settings screen, also the pause screen.
+void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
+
+}  // namespace zk::content

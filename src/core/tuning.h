@@ -1,0 +1,25 @@
+#pragma once
+// World tuning shared by the scene data and the autoplayer. Lengths are in world units: y is up,
+// the column's axis is the y axis and a block's octagon has an apothem of 1.
+namespace zk::tuning {
+
+// Distance of the ball's rail from the column's axis (units), towards the camera.
+constexpr float kRail = 1.3f;
+// Height of one block storey (units); the column stacks blocks by their connectors, a storey apart.
+constexpr float kBlockHeight = 2.0f;
+// Height of a block's entry sign above the block's base (units).
+constexpr float kSignY = 1.4f;
+// Height above a block's base where a ball thrown by the sign of the block below tops out
+// (units): obstacles on the wrong faces wait there.
+constexpr float kObstacleY = 0.4f;
+// How far above itself a regular sign throws the ball (units).
+constexpr float kSignHeight = 0.8f;
+// How far below a sign its trigger volume reaches (units); more than the sign's minDown, so a
+// re-armed sign catches the ball again.
+constexpr float kSignReach = 1.15f;
+// Radius of the ball (units).
+constexpr float kBallRadius = 0.2f;
+// Height of the ball's start above the foot of the column, the initial block's base (units).
+constexpr float kBallStartY = 0.6f;
+
+}  // namespace zk::tuning

@@ -1,0 +1,44 @@
+#include "ui/menu.h"
+
+#include <string>
+
+#include "core/zellik.h"
+#include "platform/services/prefs.h"
+#include "ui/settings.h"
+
+namespace zk {
+
+void Menu::onEnable() {
+    if (zellik && zellik->background) zellik->background->setActive(true);
+}
+
+void Menu::startClicked() {
+    if (zellik) zellik->playClicked(PlayerPrefs::GetInt("last", 0) + 1);
+}
+
+void Menu::playClicked(int current) {
+    if (zellik) zellik->playClicked(current);
+}
+
+void Menu::dailyClicked() {
+    // The daily challenge needs the ranking service; until it is wired the button only clicks.
+    if (zellik && zellik->tapSound) zellik->tapSound->Play();
+}
+
+void Menu::showSettings() {
+    gameObject().setActive(false);
+    if (zellik && zellik->tapSound) zellik->tapSound->Play();
+    if (zellik && zellik->settings) {
+        Ref<Menu> self(this);
+        zellik->settings->show([self] {
+            if (self) self->settingsClosed();
+        });
+    }
+}
+
+void MenuLevelLabel::onEnable() {
+    if (!text) text.reset(gameObject().getComponent<Text>());
+    if (text) text->setText("LEVEL " + std::to_string(PlayerPrefs::GetInt("last", 0) + 1));
+}
+
+}  // namespace zk
