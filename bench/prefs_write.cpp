@@ -29,9 +29,9 @@ void SetIntWrite(benchmark::State& state, zk::Prefs::Sync sync) {
         zk::Prefs prefs(dir.string(), sync);
         if (!prefs.persistent()) state.SkipWithError("store fell back to memory");
         // A store holding the keys a player accumulates, so the write is not into an empty tree.
-        for (int i = 0; i < 40; ++i) prefs.SetString("ball" + std::to_string(i), "2024-01-01 10:00:00");
+        for (int i = 0; i < 40; ++i) prefs.setString("ball" + std::to_string(i), "2024-01-01 10:00:00");
         int32_t v = 0;
-        for (auto _ : state) prefs.SetInt("total", ++v);
+        for (auto _ : state) prefs.setInt("total", ++v);
         state.SetItemsProcessed(state.iterations());
     }
     std::error_code ec;
@@ -46,8 +46,8 @@ void GetIntRead(benchmark::State& state) {
     fs::path dir = makeDir();
     {
         zk::Prefs prefs(dir.string());
-        prefs.SetInt("total", 5);
-        for (auto _ : state) benchmark::DoNotOptimize(prefs.GetInt("total"));
+        prefs.setInt("total", 5);
+        for (auto _ : state) benchmark::DoNotOptimize(prefs.getInt("total"));
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -76,7 +76,7 @@ void SixteenStandViews(benchmark::State& state) {
     for (int i = 0; i < 16; ++i) {
         GameObject& root = s.create("Stand" + std::to_string(i));
         root.setPosition({i * 1.5f, 0, 0});
-        Extensions::SetLayer(&root, Layers::UI, false);
+        Extensions::setLayer(&root, Layers::UI, false);
         GameObject& b = s.create("Ball", &root);
         b.setLocalPosition({0, 0.5f, 0});
         b.setLayer(Layers::UI);

@@ -42,7 +42,7 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
     Templates t;
     buildSignBlocks(scene, a, t);
     buildPoperBlocks(scene, a, t);
-    for (GameObject* g : t.blocks) Extensions::SetLayer(g, Layers::Default, false);
+    for (GameObject* g : t.blocks) Extensions::setLayer(g, Layers::Default, false);
     buildBlopBlocks(scene, a, t);
     buildArrowReward(scene, a, t);
     buildBallSkin(scene, a, t);
@@ -93,7 +93,7 @@ GameScene buildGameScene(Engine& engine) {
 
     // The menu shows first, with its music.
     ball.setSkin(t.skin);
-    zellik.loopMenu->Play();
+    zellik.loopMenu->play();
     return gs;
 }
 

@@ -45,7 +45,7 @@ void Ball::setSkin(const GameObject* skinPrefab) {
     clone.setLocalPosition(Vec3(0));
     if (!clone.activeSelf()) clone.setActive(true);
     skin.reset(&clone);
-    Extensions::SetLayer(&clone, defaultLayer, true);
+    Extensions::setLayer(&clone, defaultLayer, true);
 }
 
 void Ball::Invisible() {

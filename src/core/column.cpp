@@ -92,7 +92,7 @@ Sequence Column::startGame() {
         ball->body->setKinematic(false);
         ball->body->setVelocity(kUp * 7.0f);
     }
-    if (bamSound) bamSound->Play();
+    if (bamSound) bamSound->play();
     if (level) level->gameStarted();
     co_await waitSeconds(0.5);
     if (initialBlock && initialBlock->nut && initialBlock->nut->reference)
@@ -112,7 +112,7 @@ void Column::rotate(float direction) {
     if (!ball || !ball->body || ball->body->isKinematic()) return;
     if (!whipSounds.empty()) {
         const int i = Random::global().range(0, static_cast<int>(whipSounds.size()));
-        if (AudioSource* s = whipSounds[i].get()) s->Play();
+        if (AudioSource* s = whipSounds[i].get()) s->play();
     }
     if (nut && nut->reference) nut->reference->rotateAround(kUp, direction * 45.0f);
 }

@@ -28,9 +28,9 @@ int Level::blocksFor(int n) {
 }
 
 void Level::awake() {
-    if (!PlayerPrefs::HasKey("selected")) {
-        PlayerPrefs::SetString("selected", "cyan");
-        PlayerPrefs::SetInt("cyan", 1);
+    if (!PlayerPrefs::hasKey("selected")) {
+        PlayerPrefs::setString("selected", "cyan");
+        PlayerPrefs::setInt("cyan", 1);
     }
     // The interstitial subscribes here once it exists; without it the flow goes straight on.
 }
@@ -49,7 +49,7 @@ void Level::update() {
 void Level::play(int current) {
     if (zellik && zellik->background) zellik->background->setActive(false);
     if (current == 1) {
-        if (zellik && zellik->tapSound) zellik->tapSound->Play();
+        if (zellik && zellik->tapSound) zellik->tapSound->play();
         if (howToPlay) howToPlay->setActive(true);
     } else {
         gotItPlay(current);
@@ -57,7 +57,7 @@ void Level::play(int current) {
 }
 
 void Level::gotItPlay(int current) {
-    if (zellik && zellik->tapSound) zellik->tapSound->Play();
+    if (zellik && zellik->tapSound) zellik->tapSound->play();
     if (zellik && zellik->loopMenu) startSequence(FadeOut(zellik->loopMenu, 0.5f));
     if (howToPlay) howToPlay->setActive(false);
     if (column) column->totalBlocks = 5;
@@ -102,7 +102,7 @@ void Level::levelCompleted() {
                         column->initialBlock->startPosition->position().y;
         speed = h / (now - startTime);
     }
-    if (PlayerPrefs::GetInt("last", 0) < number) PlayerPrefs::SetInt("last", number);
+    if (PlayerPrefs::getInt("last", 0) < number) PlayerPrefs::setInt("last", number);
     if (levelGUI) {
         levelGUI->playing = false;
         levelGUI->startTime = now;
@@ -157,7 +157,7 @@ Zone* Level::getZone() const {
 }
 
 Sequence Level::CoClosed() {
-    if (zellik && zellik->tapSound) zellik->tapSound->Play();
+    if (zellik && zellik->tapSound) zellik->tapSound->play();
     co_await waitSeconds(1.0);
     LevelUp();
     startSequence(CoPlay());
@@ -180,7 +180,7 @@ Sequence Level::CoPlay() {
 
 Sequence Level::CoLevelCompleted() {
     co_await waitSeconds(0.3);
-    if (levelLoop) levelLoop->Play();
+    if (levelLoop) levelLoop->play();
     co_await waitSeconds(1.7);
     if (endLevelGUI && levelGUI)
         endLevelGUI->show(std::to_string(number), levelGUI->clock ? levelGUI->clock->text : "",
@@ -211,7 +211,7 @@ Sequence Level::FadeOut(Ref<AudioSource> audioSource, float fadeTime) {
             audioSource->volume -= V * Time::deltaTime() / fadeTime;
             co_await nextFrame();
         } else {
-            audioSource->Stop();
+            audioSource->stop();
             audioSource->volume = V;
             restore.done = true;
             co_return;

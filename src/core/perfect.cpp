@@ -41,7 +41,7 @@ void Perfecter::consumeLast() {
 void GoodJob::show() {
     if (sound) {
         sound->pitch = minPitch + pitchIncrement * static_cast<float>(shown);
-        sound->Play();
+        sound->play();
     }
     shown += 1;
 }

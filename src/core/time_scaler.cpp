@@ -19,7 +19,7 @@ void TimeScaler::stop() {
 void TimeScaler::update() {
     // Real time: the slow motion runs out at the same moment whatever it slows.
     const float t = (Time::unscaledTime() - startTime) / duration;
-    if (gameSpeed) gameSpeed->setSlowMotion(scaleCurve.Evaluate(t));
+    if (gameSpeed) gameSpeed->setSlowMotion(scaleCurve.evaluate(t));
     if (t >= 1) stop();
 }
 

@@ -10,7 +10,7 @@ namespace zk {
 class TimeScaler : public ComponentT<TimeScaler> {
 public:
     Ref<GameSpeed> gameSpeed;
-    AnimationCurve scaleCurve = AnimationCurve::Constant(1);
+    AnimationCurve scaleCurve = AnimationCurve::constant(1);
     float duration = 1;
     void show(float duration);
     // Ends the slow motion at once (going to the menu).

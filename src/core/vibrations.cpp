@@ -5,7 +5,7 @@
 
 namespace zk {
 
-void Vibrations::awake() { active = PlayerPrefs::GetInt("vibration", 1) == 1; }
+void Vibrations::awake() { active = PlayerPrefs::getInt("vibration", 1) == 1; }
 
 void Vibrations::peek() {
     if (active) Device::current().vibrate(25);

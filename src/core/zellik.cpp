@@ -23,13 +23,13 @@ void Zellik::goToMenu() {
     if (level && level->timeScaler) level->timeScaler->stop();
     if (level && level->fcamera && level->fcamera->flashPlane) level->fcamera->flashPlane->setActive(false);
     if (gameSpeed) gameSpeed->reset();
-    if (loopMenu && !loopMenu->isPlaying()) loopMenu->Play();
-    if (level && level->levelLoop) level->levelLoop->Stop();
+    if (loopMenu && !loopMenu->isPlaying()) loopMenu->play();
+    if (level && level->levelLoop) level->levelLoop->stop();
     if (level) level->stopAllSequences();
     if (level && level->column) level->column->stopAllSequences();
     if (level && level->column && level->column->ball && level->column->ball->body)
         level->column->ball->body->setKinematic(true);
-    if (tapSound) tapSound->Play();
+    if (tapSound) tapSound->play();
     if (menu) menu->show();
 }
 

@@ -70,7 +70,7 @@ void ArrowRewarder::done(ArrowReward& arrow) {
     const float now = Time::unscaledTime();
     if (now - lastShot >= minShotInterval) {
         lastShot = now;
-        if (sound && arrow.clip) sound->PlayOneShot(arrow.clip);
+        if (sound && arrow.clip) sound->playOneShot(arrow.clip);
     }
     arrow.gameObject().setActive(false);
     if (level && level->levelGUI && level->levelGUI->arrowsGUI) level->levelGUI->arrowsGUI->addArrow();

@@ -57,11 +57,11 @@ void Blop::onTriggerEnter(Collider& other) {
     const float s = throwSpeed(vy);
     if (sound) {
         sound->pitch = pitchFor(vy);
-        sound->Play();
+        sound->play();
     }
     Vibrations::peek();
     if (b->body) b->body->setVelocity(kUp * s);
-    if (animator) animator->SetBool("fadeout", true);
+    if (animator) animator->setBool("fadeout", true);
     if (boxCollider) boxCollider->setEnabled(false);
     b->Invisible();
     if (consumible && !consumible->consumed) {
@@ -74,7 +74,7 @@ void Blop::onTriggerEnter(Collider& other) {
 void Blop::fixedUpdate() {
     if (!ball) return;
     if (ball->gameObject().position().y < gameObject().position().y - minDown) {
-        if (animator) animator->SetBool("fadeout", false);
+        if (animator) animator->setBool("fadeout", false);
         if (boxCollider) boxCollider->setEnabled(true);
     }
 }

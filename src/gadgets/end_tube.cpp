@@ -14,7 +14,7 @@ namespace zk {
 void FireWork::Play() {
     if (sound) {
         sound->pitch = Random::global().range(0.3f, 0.9f);
-        sound->Play();
+        sound->play();
     }
     if (particles) particles->play();
     Vibrations::peek();
@@ -30,8 +30,8 @@ void EndTube::onTriggerEnter(Collider& other) {
     if (!ball || !ball->body || ball->body->isKinematic()) return;
     ball->body->setKinematic(true);
     ball->zeroeW();
-    if (sound_A) sound_A->Play();
-    if (sound_B) sound_B->Play();
+    if (sound_A) sound_A->play();
+    if (sound_B) sound_B->play();
     if (ballPosition) ball->gameObject().setPosition(ballPosition->position());
     if (column) column->levelCompleted();
     if (column && column->level) column->level->perfect("COMPLETED", 10);

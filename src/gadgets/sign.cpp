@@ -46,7 +46,7 @@ void Sign::onTriggerEnter(Collider& other) {
     }
     if (sound) {
         sound->pitch = Random::global().range(minPitch, maxPitch);
-        sound->Play();
+        sound->play();
     }
     if (particles) particles->play();
 
@@ -69,7 +69,7 @@ void Stoper::onTriggerEnter(Collider& other) {
     if (ball->body) ball->body->setVelocity(Vec3(0));
     if (sound) {
         sound->pitch = Random::global().range(minpitch, maxpitch);
-        sound->Play();
+        sound->play();
     }
     if (particles) particles->play();
 }

@@ -37,11 +37,11 @@ void ArrowsGUI::addArrow() {
     const std::string s = std::to_string(count);
     if (totalB) totalB->setText(s);
     if (totalA) totalA->setText(s);
-    if (_animator) _animator->SetTrigger("add");
+    if (_animator) _animator->setTrigger("add");
 }
 
 void PerfecterText::show(const std::string& sentence) {
-    if (animator) animator->SetTrigger("show");
+    if (animator) animator->setTrigger("show");
     if (sentenceB) sentenceB->setText(sentence);
     if (sentenceA) sentenceA->setText(sentence);
 }

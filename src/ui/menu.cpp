@@ -13,7 +13,7 @@ void Menu::onEnable() {
 }
 
 void Menu::startClicked() {
-    if (zellik) zellik->playClicked(PlayerPrefs::GetInt("last", 0) + 1);
+    if (zellik) zellik->playClicked(PlayerPrefs::getInt("last", 0) + 1);
 }
 
 void Menu::playClicked(int current) {
@@ -22,12 +22,12 @@ void Menu::playClicked(int current) {
 
 void Menu::dailyClicked() {
     // The daily challenge needs the ranking service; until it is wired the button only clicks.
-    if (zellik && zellik->tapSound) zellik->tapSound->Play();
+    if (zellik && zellik->tapSound) zellik->tapSound->play();
 }
 
 void Menu::showSettings() {
     gameObject().setActive(false);
-    if (zellik && zellik->tapSound) zellik->tapSound->Play();
+    if (zellik && zellik->tapSound) zellik->tapSound->play();
     if (zellik && zellik->settings) {
         Ref<Menu> self(this);
         zellik->settings->show([self] {
@@ -38,7 +38,7 @@ void Menu::showSettings() {
 
 void MenuLevelLabel::onEnable() {
     if (!text) text.reset(gameObject().getComponent<Text>());
-    if (text) text->setText("LEVEL " + std::to_string(PlayerPrefs::GetInt("last", 0) + 1));
+    if (text) text->setText("LEVEL " + std::to_string(PlayerPrefs::getInt("last", 0) + 1));
 }
 
 }  // namespace zk

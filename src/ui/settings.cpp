@@ -13,8 +13,8 @@ void Settings::show(std::function<void()> closed) {
 }
 
 void Settings::onEnable() {
-    const std::string total = std::to_string(PlayerPrefs::GetInt("total", 0));
-    const std::string neon = std::to_string(PlayerPrefs::GetInt("neon", 0));
+    const std::string total = std::to_string(PlayerPrefs::getInt("total", 0));
+    const std::string neon = std::to_string(PlayerPrefs::getInt("neon", 0));
     if (totalB) totalB->setText(total);
     if (totalA) totalA->setText(total);
     if (neonB) neonB->setText(neon);
@@ -23,7 +23,7 @@ void Settings::onEnable() {
 
 void Settings::okClicked() {
     gameObject().setActive(false);
-    if (zellik && zellik->blopSound) zellik->blopSound->Play();
+    if (zellik && zellik->blopSound) zellik->blopSound->play();
     if (*onClosed) {
         auto cb = *onClosed;  // the callback may reopen the screen and replace it
         cb();

@@ -140,12 +140,12 @@ TEST_F(GameFixture, EndScreenComesTwoScaledSecondsAfterTheTube) {
 TEST_F(GameFixture, LastNeverDecreases) {
     struct Case { int stored; int completed; int expected; };
     for (const Case c : {Case{7, 5, 7}, Case{7, 8, 8}, Case{0, 1, 1}}) {
-        PlayerPrefs::SetInt("last", c.stored);
+        PlayerPrefs::setInt("last", c.stored);
         startLevel(c.completed);
         waitForRelease();
         dropIntoTube(*this, gs);
         ASSERT_TRUE(runUntil([&] { return gs.ball->body->isKinematic(); }, 30));
-        EXPECT_EQ(PlayerPrefs::GetInt("last"), c.expected);
+        EXPECT_EQ(PlayerPrefs::getInt("last"), c.expected);
         gs.zellik->goToMenu();
     }
 }
@@ -171,9 +171,9 @@ TEST_F(GameFixture, MenuMusicFadesOutOverHalfASecondAndKeepsItsVolume) {
 }
 
 TEST_F(GameFixture, FreshStoreOwnsAndWearsCyan) {
-    EXPECT_EQ(PlayerPrefs::GetString("selected"), "cyan");
-    EXPECT_EQ(PlayerPrefs::GetInt("cyan"), 1);
-    EXPECT_EQ(PlayerPrefs::GetInt("last"), 0);
+    EXPECT_EQ(PlayerPrefs::getString("selected"), "cyan");
+    EXPECT_EQ(PlayerPrefs::getInt("cyan"), 1);
+    EXPECT_EQ(PlayerPrefs::getInt("last"), 0);
     gs.menu->startClicked();
     frames(1);
     EXPECT_TRUE(gs.level->howToPlay->activeSelf());

@@ -217,12 +217,12 @@ TEST_F(GadgetTest, EndTubeCatchesOnce) {
     EXPECT_NEAR(glm::length(ball().gameObject().position() - tube.ballPosition->position()), 0, 1e-4);
     EXPECT_TRUE(tube.sound_A->isPlaying());
     EXPECT_EQ(gs.levelGUI->perfecterText->sentenceA->text, "COMPLETED");
-    const int last = PlayerPrefs::GetInt("last");
+    const int last = PlayerPrefs::getInt("last");
     // A second entry does nothing: no second completion, no second reward.
     const size_t sequences = engine->sequences().count();
     tube.onTriggerEnter(*ballCollider);
     EXPECT_EQ(engine->sequences().count(), sequences);
-    EXPECT_EQ(PlayerPrefs::GetInt("last"), last);
+    EXPECT_EQ(PlayerPrefs::getInt("last"), last);
 }
 
 TEST_F(GadgetTest, FireworksGoOffAtTheirTimes) {

@@ -109,11 +109,11 @@ TEST_F(GameFixture, FormatIsTwoDecimals) {
 }
 
 TEST_F(GameFixture, EndScreenBanksOnceAndKeepsOneClickAction) {
-    PlayerPrefs::SetInt("total", 40);
+    PlayerPrefs::setInt("total", 40);
     startLevel(3);
     gs.levelGUI->arrowsGUI->totalA->setText("7");
     gs.endLevelGUI->show("3", "1.00s", "2.00f");
-    EXPECT_EQ(PlayerPrefs::GetInt("total"), 47);
+    EXPECT_EQ(PlayerPrefs::getInt("total"), 47);
     EXPECT_EQ(gs.endLevelGUI->obtainedArrows->text, "+7");
     EXPECT_EQ(gs.endLevelGUI->totalArrows->text, "47");
     EXPECT_EQ(gs.endLevelGUI->levelA->text, "3");
@@ -124,7 +124,7 @@ TEST_F(GameFixture, EndScreenBanksOnceAndKeepsOneClickAction) {
     gs.endLevelGUI->show("3", "", "");
     EXPECT_EQ(gs.endLevelGUI->button->clickActionCount(), 1u);
     EXPECT_EQ(gs.endLevelGUI->obtainedArrows->text, "+0");
-    EXPECT_EQ(PlayerPrefs::GetInt("total"), 47);
+    EXPECT_EQ(PlayerPrefs::getInt("total"), 47);
     // The main button leads to the next level.
     gs.endLevelGUI->button->click();
     EXPECT_FALSE(gs.endLevelGUI->gameObject().activeSelf());
@@ -132,8 +132,8 @@ TEST_F(GameFixture, EndScreenBanksOnceAndKeepsOneClickAction) {
 }
 
 TEST_F(GameFixture, SettingsShowBothTotals) {
-    PlayerPrefs::SetInt("total", 12);
-    PlayerPrefs::SetInt("neon", 3);
+    PlayerPrefs::setInt("total", 12);
+    PlayerPrefs::setInt("neon", 3);
     gs.menu->showSettings();
     EXPECT_FALSE(gs.menu->gameObject().activeSelf());
     EXPECT_EQ(gs.settings->totalA->text, "12");
@@ -154,14 +154,14 @@ TEST_F(GameFixture, LevelOneFromTheMenuBanksItsArrowsOnce) {
     ap.driveMenus = true;
     ASSERT_TRUE(runUntil([&] { return gs.endLevelGUI->gameObject().activeSelf(); }, 60 * 120))
         << "level 1 was not completed";
-    EXPECT_EQ(PlayerPrefs::GetInt("last"), 1);
+    EXPECT_EQ(PlayerPrefs::getInt("last"), 1);
     const int banked = std::stoi(gs.endLevelGUI->obtainedArrows->text.substr(1));
-    EXPECT_EQ(PlayerPrefs::GetInt("total"), banked);
+    EXPECT_EQ(PlayerPrefs::getInt("total"), banked);
     EXPECT_GT(ap.taps(), 0);
     // Arrows landing later only change the hidden counter, never the stored total.
     ap.driveMenus = false;
     frames(60 * 4);
-    EXPECT_EQ(PlayerPrefs::GetInt("total"), banked);
+    EXPECT_EQ(PlayerPrefs::getInt("total"), banked);
     // Back in the menu, the play button offers the next level.
     gs.endLevelGUI->goToMenu();
     EXPECT_TRUE(gs.menu->gameObject().activeSelf());

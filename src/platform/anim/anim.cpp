@@ -12,7 +12,7 @@ namespace zk {
 
 // ---- AnimationCurve ------------------------------------------------------------------------------
 
-float AnimationCurve::Evaluate(float t) const {
+float AnimationCurve::evaluate(float t) const {
     if (keys.empty()) return 0;
     if (t <= keys.front().time) return keys.front().value;
     if (t >= keys.back().time) return keys.back().value;
@@ -29,16 +29,16 @@ float AnimationCurve::Evaluate(float t) const {
     return h00 * k0.value + h10 * dt * k0.outTangent + h01 * k1.value + h11 * dt * k1.inTangent;
 }
 
-AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
+AnimationCurve AnimationCurve::linear(float t0, float v0, float t1, float v1) {
     const float slope = t1 != t0 ? (v1 - v0) / (t1 - t0) : 0;
     return AnimationCurve{{{t0, v0, slope, slope}, {t1, v1, slope, slope}}};
 }
 
-AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1) {
+AnimationCurve AnimationCurve::easeInOut(float t0, float v0, float t1, float v1) {
     return AnimationCurve{{{t0, v0, 0, 0}, {t1, v1, 0, 0}}};
 }
 
-AnimationCurve AnimationCurve::Constant(float v) { return AnimationCurve{{{0, v, 0, 0}}}; }
+AnimationCurve AnimationCurve::constant(float v) { return AnimationCurve{{{0, v, 0, 0}}}; }
 
 float applyEase(Ease e, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -121,7 +121,7 @@ void Animator::warnOnce(const std::string& what) {
     logLine("Animator on '" + (object() ? gameObject().name : std::string("?")) + "': " + what);
 }
 
-void Animator::SetTrigger(const std::string& trigger) {
+void Animator::setTrigger(const std::string& trigger) {
     auto it = triggers_.find(trigger);
     if (it == triggers_.end()) {
         warnOnce("no clip for trigger '" + trigger + "'");
@@ -132,7 +132,7 @@ void Animator::SetTrigger(const std::string& trigger) {
     begin(it->second, it->second.loop);
 }
 
-void Animator::SetBool(const std::string& name, bool value) {
+void Animator::setBool(const std::string& name, bool value) {
     auto it = bools_.find(name);
     if (it == bools_.end()) {
         bool& v = boolValues_[name];
@@ -148,7 +148,7 @@ void Animator::SetBool(const std::string& name, bool value) {
     begin(c, c.loop);
 }
 
-bool Animator::GetBool(const std::string& name) const {
+bool Animator::getBool(const std::string& name) const {
     if (auto it = bools_.find(name); it != bools_.end()) return it->second.value;
     auto it = boolValues_.find(name);
     return it != boolValues_.end() && it->second;

@@ -4,11 +4,11 @@
 // path from the animator's object) from `from` to `to` over its time window.
 //
 // Playing rules:
-//   - SetTrigger(name) plays the clip bound to that trigger from its start, at once: the values
+//   - setTrigger(name) plays the clip bound to that trigger from its start, at once: the values
 //     at time 0 are applied in the same call. A trigger fired while a clip plays (the same or
 //     another) restarts from the tweens' `from` values, or from the current values for tweens
 //     with fromCurrent set.
-//   - SetBool(name, v) plays the whenTrue clip when the bool becomes true and the whenFalse clip
+//   - setBool(name, v) plays the whenTrue clip when the bool becomes true and the whenFalse clip
 //     when it becomes false; setting the value it already has does nothing. Bools start false.
 //   - A clip that ends holds its end state (every tween at `to`). A looping clip never ends.
 //   - The idle clip (optional, loops) plays from enable until another clip starts, and again
@@ -38,12 +38,12 @@ struct AnimationCurve {
 
     // Cubic Hermite between neighbouring keys; before the first key the first value, after the
     // last key the last value. No keys: 0.
-    float Evaluate(float t) const;
+    float evaluate(float t) const;
 
-    static AnimationCurve Linear(float t0, float v0, float t1, float v1);
+    static AnimationCurve linear(float t0, float v0, float t1, float v1);
     // Flat tangents at both ends: starts and ends at rest.
-    static AnimationCurve EaseInOut(float t0, float v0, float t1, float v1);
-    static AnimationCurve Constant(float v);
+    static AnimationCurve easeInOut(float t0, float v0, float t1, float v1);
+    static AnimationCurve constant(float v);
 };
 
 enum class Ease { Linear, InQuad, OutQuad, InOutQuad, OutBack, OutElastic, InOutSine };
@@ -93,10 +93,10 @@ public:
     void addTriggerClip(std::string trigger, AnimationClip clip);
     void addBoolClips(std::string name, AnimationClip whenTrue, AnimationClip whenFalse);
 
-    void SetTrigger(const std::string& trigger);
-    void SetBool(const std::string& name, bool value);
-    bool GetBool(const std::string& name) const;
-    // Plays a clip directly (the rules of SetTrigger).
+    void setTrigger(const std::string& trigger);
+    void setBool(const std::string& name, bool value);
+    bool getBool(const std::string& name) const;
+    // Plays a clip directly (the rules of setTrigger).
     void play(const AnimationClip& clip);
     void stop();
 

@@ -105,8 +105,8 @@ public:
     bool hasGroup(const std::string& name) const { return groups_.count(name) != 0; }
     // Sets an exposed parameter, clamped to [kMinDb, kMaxDb]. False (and a log line) for an
     // unknown name or a value that is not a number.
-    bool SetFloat(const std::string& exposedName, float dB);
-    bool GetFloat(const std::string& exposedName, float& dB) const;
+    bool setFloat(const std::string& exposedName, float dB);
+    bool getFloat(const std::string& exposedName, float& dB) const;
     // Linear gain of a group: product up the tree. An unknown group plays through Master.
     float groupGain(const std::string& group) const;
     // Back to the starting groups at 0 dB.
@@ -127,10 +127,10 @@ private:
     mutable std::unordered_set<std::string> warnedUnknown_;
 };
 
-// Plays clips on a scene object. The main voice plays `clip` (Play/Stop/Pause); one-shots are
+// Plays clips on a scene object. The main voice plays `clip` (play/stop/pause); one-shots are
 // separate voices, so a one-shot never cuts the main clip or another one-shot. `volume`, `pitch`
 // and `loop` are read every frame: changing them affects voices already playing. A source that is
-// disabled, deactivated or destroyed stops all its voices; Play on such a source does nothing.
+// disabled, deactivated or destroyed stops all its voices; play() on such a source does nothing.
 // Voices come from the AudioSystem of the current engine; without one the source is silent but
 // still answers isPlaying from the clip's length, its pitch and the unscaled clock.
 class AudioSource : public ComponentT<AudioSource> {
@@ -143,17 +143,17 @@ public:
     std::string mixerGroup = "Effects";
 
     // Starts `clip` from its beginning on the main voice (restarts it when already playing).
-    void Play();
+    void play();
     // Stops the main voice and every one-shot of this source.
-    void Stop();
-    // Holds the main voice and the one-shots where they are; UnPause (or Play, from the start)
+    void stop();
+    // Holds the main voice and the one-shots where they are; unPause (or play, from the start)
     // continues.
-    void Pause();
-    void UnPause();
+    void pause();
+    void unPause();
     // True while the main voice is playing (not paused, not ended). One-shots do not count.
     bool isPlaying() const;
     // Plays `c` once on a voice of its own at volume * volumeScale and the source's pitch.
-    void PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale = 1);
+    void playOneShot(std::shared_ptr<AudioClip> c, float volumeScale = 1);
     // Playback position of the main voice in clip seconds (0 when it is neither playing nor paused).
     float time() const;
     // One-shots of this source still sounding.

@@ -56,7 +56,7 @@ void AudioMixer::addGroup(Group g) {
     if (!g.exposedVolume.empty()) exposed_[g.exposedVolume] = g.name;
 }
 
-bool AudioMixer::SetFloat(const std::string& exposedName, float dB) {
+bool AudioMixer::setFloat(const std::string& exposedName, float dB) {
     auto ex = exposed_.find(exposedName);
     if (ex == exposed_.end()) {
         logLine("audio mixer: no exposed parameter '" + exposedName + "'");
@@ -70,7 +70,7 @@ bool AudioMixer::SetFloat(const std::string& exposedName, float dB) {
     return true;
 }
 
-bool AudioMixer::GetFloat(const std::string& exposedName, float& dB) const {
+bool AudioMixer::getFloat(const std::string& exposedName, float& dB) const {
     auto ex = exposed_.find(exposedName);
     if (ex == exposed_.end()) return false;
     auto g = groups_.find(ex->second);

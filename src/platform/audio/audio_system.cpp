@@ -155,7 +155,7 @@ void AudioSystem::render(float* out, int frames) { driver_->render(out, frames, 
 
 // ---- AudioSource --------------------------------------------------------------------------
 
-void AudioSource::Play() {
+void AudioSource::play() {
     if (!isActiveAndEnabled() || !clip) return;
     if (AudioSystem* sys = AudioSystem::current()) {
         sys->play(*this, clip, false, 1);
@@ -165,16 +165,16 @@ void AudioSource::Play() {
     }
 }
 
-void AudioSource::Stop() {
+void AudioSource::stop() {
     unheard_->playing = false;
     if (AudioSystem* sys = AudioSystem::current()) sys->stopAll(*this);
 }
 
-void AudioSource::Pause() {
+void AudioSource::pause() {
     if (AudioSystem* sys = AudioSystem::current()) sys->pauseAll(*this, true);
 }
 
-void AudioSource::UnPause() {
+void AudioSource::unPause() {
     if (!isActiveAndEnabled()) return;
     if (AudioSystem* sys = AudioSystem::current()) sys->pauseAll(*this, false);
 }
@@ -190,7 +190,7 @@ bool AudioSource::isPlaying() const {
     return (now - unheard_->startedAt) * std::max(pitch, 0.f) < clip->length();
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
+void AudioSource::playOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
     if (!isActiveAndEnabled() || !c) return;
     if (AudioSystem* sys = AudioSystem::current()) sys->play(*this, std::move(c), true, volumeScale);
 }
@@ -214,11 +214,11 @@ int AudioSource::playingOneShots() const {
 }
 
 void AudioSource::onEnable() {
-    if (playOnAwake) Play();
+    if (playOnAwake) play();
 }
 
-void AudioSource::onDisable() { Stop(); }
+void AudioSource::onDisable() { stop(); }
 
-void AudioSource::onDestroy() { Stop(); }
+void AudioSource::onDestroy() { stop(); }
 
 }  // namespace zk

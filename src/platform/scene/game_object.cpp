@@ -213,11 +213,11 @@ void GameObject::setSceneRecursive(Scene* s) {
 }
 
 namespace Extensions {
-void SetLayer(GameObject* obj, int layer, bool recursive) {
+void setLayer(GameObject* obj, int layer, bool recursive) {
     if (!obj) return;
     obj->setLayer(layer);
     if (!recursive) return;
-    for (auto& c : obj->children()) SetLayer(c.get(), layer, true);
+    for (auto& c : obj->children()) setLayer(c.get(), layer, true);
 }
 }  // namespace Extensions
 

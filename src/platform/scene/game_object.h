@@ -167,7 +167,7 @@ private:
 
 namespace Extensions {
 // Sets obj's render layer; with recursive, every descendant's too, depth first in child order.
-void SetLayer(GameObject* obj, int layer, bool recursive);
+void setLayer(GameObject* obj, int layer, bool recursive);
 }  // namespace Extensions
 
 }  // namespace zk

@@ -242,7 +242,7 @@ void Prefs::openMemory() {
         logLine("Prefs: no in-memory store either (" + error + "); nothing is kept");
 }
 
-bool Prefs::HasKey(std::string_view key) {
+bool Prefs::hasKey(std::string_view key) {
     if (!has_ || !bindable(key)) return false;
     Reset reset{has_};
     bindText(has_, 1, key);
@@ -251,7 +251,7 @@ bool Prefs::HasKey(std::string_view key) {
     return rc == SQLITE_ROW;
 }
 
-int32_t Prefs::GetInt(std::string_view key, int32_t def) {
+int32_t Prefs::getInt(std::string_view key, int32_t def) {
     if (!getInt_ || !bindable(key)) return def;
     Reset reset{getInt_};
     bindText(getInt_, 1, key);
@@ -267,7 +267,7 @@ int32_t Prefs::GetInt(std::string_view key, int32_t def) {
     return static_cast<int32_t>(v);
 }
 
-std::string Prefs::GetString(std::string_view key, std::string_view def) {
+std::string Prefs::getString(std::string_view key, std::string_view def) {
     if (!getString_ || !bindable(key)) return std::string(def);
     Reset reset{getString_};
     bindText(getString_, 1, key);
@@ -300,9 +300,9 @@ void Prefs::write(std::string_view key, const char* type, int32_t i, const std::
     }
 }
 
-void Prefs::SetInt(std::string_view key, int32_t value) { write(key, "int", value, nullptr); }
+void Prefs::setInt(std::string_view key, int32_t value) { write(key, "int", value, nullptr); }
 
-void Prefs::SetString(std::string_view key, std::string_view value) { write(key, "string", 0, &value); }
+void Prefs::setString(std::string_view key, std::string_view value) { write(key, "string", 0, &value); }
 
 std::vector<Prefs::Entry> Prefs::all() {
     std::vector<Entry> out;
@@ -362,11 +362,11 @@ Prefs& Prefs::instance() {
 void Prefs::setInstance(std::unique_ptr<Prefs> prefs) { instanceSlot() = std::move(prefs); }
 
 namespace PlayerPrefs {
-bool HasKey(std::string_view key) { return Prefs::instance().HasKey(key); }
-int32_t GetInt(std::string_view key, int32_t def) { return Prefs::instance().GetInt(key, def); }
-void SetInt(std::string_view key, int32_t value) { Prefs::instance().SetInt(key, value); }
-std::string GetString(std::string_view key, std::string_view def) { return Prefs::instance().GetString(key, def); }
-void SetString(std::string_view key, std::string_view value) { Prefs::instance().SetString(key, value); }
+bool hasKey(std::string_view key) { return Prefs::instance().hasKey(key); }
+int32_t getInt(std::string_view key, int32_t def) { return Prefs::instance().getInt(key, def); }
+void setInt(std::string_view key, int32_t value) { Prefs::instance().setInt(key, value); }
+std::string getString(std::string_view key, std::string_view def) { return Prefs::instance().getString(key, def); }
+void setString(std::string_view key, std::string_view value) { Prefs::instance().setString(key, value); }
 }  // namespace PlayerPrefs
 
 }  // namespace zk

@@ -50,13 +50,13 @@ public:
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
 
-    bool HasKey(std::string_view key);
+    bool hasKey(std::string_view key);
     // The stored integer, or `def` when the key is missing or holds a string.
-    int32_t GetInt(std::string_view key, int32_t def = 0);
-    void SetInt(std::string_view key, int32_t value);
+    int32_t getInt(std::string_view key, int32_t def = 0);
+    void setInt(std::string_view key, int32_t value);
     // The stored string, or `def` when the key is missing or holds an integer.
-    std::string GetString(std::string_view key, std::string_view def = "");
-    void SetString(std::string_view key, std::string_view value);
+    std::string getString(std::string_view key, std::string_view def = "");
+    void setString(std::string_view key, std::string_view value);
 
     // Every key with its type and value, sorted by key (byte order).
     std::vector<Entry> all();
@@ -93,11 +93,11 @@ private:
 
 // The game's calls, forwarded to Prefs::instance().
 namespace PlayerPrefs {
-bool HasKey(std::string_view key);
-int32_t GetInt(std::string_view key, int32_t def = 0);
-void SetInt(std::string_view key, int32_t value);
-std::string GetString(std::string_view key, std::string_view def = "");
-void SetString(std::string_view key, std::string_view value);
+bool hasKey(std::string_view key);
+int32_t getInt(std::string_view key, int32_t def = 0);
+void setInt(std::string_view key, int32_t value);
+std::string getString(std::string_view key, std::string_view def = "");
+void setString(std::string_view key, std::string_view value);
 }  // namespace PlayerPrefs
 
 }  // namespace zk

@@ -20,7 +20,7 @@ class CurveEval : public ::testing::TestWithParam<CurveCase> {};
 
 TEST_P(CurveEval, Value) {
     const CurveCase& c = GetParam();
-    EXPECT_NEAR(c.curve.Evaluate(c.t), c.expected, 1e-5f);
+    EXPECT_NEAR(c.curve.evaluate(c.t), c.expected, 1e-5f);
 }
 
 const AnimationCurve kHill{{{0, 0, 0, 0}, {1, 10, 0, 0}, {2, 0, 0, 0}}};
@@ -29,15 +29,15 @@ const AnimationCurve kSteepStart{{{0, 0, 0, 4}, {1, 1, 0, 0}}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurveEval,
     ::testing::Values(CurveCase{"empty", AnimationCurve{}, 0.5f, 0},
-                      CurveCase{"constantBefore", AnimationCurve::Constant(3), -5, 3},
-                      CurveCase{"constantAfter", AnimationCurve::Constant(3), 100, 3},
-                      CurveCase{"linearMid", AnimationCurve::Linear(0, 0, 2, 4), 1, 2},
-                      CurveCase{"linearQuarter", AnimationCurve::Linear(0, 0, 2, 4), 0.5f, 1},
-                      CurveCase{"clampedBefore", AnimationCurve::Linear(0, 0, 2, 4), -1, 0},
-                      CurveCase{"clampedAfter", AnimationCurve::Linear(0, 0, 2, 4), 3, 4},
+                      CurveCase{"constantBefore", AnimationCurve::constant(3), -5, 3},
+                      CurveCase{"constantAfter", AnimationCurve::constant(3), 100, 3},
+                      CurveCase{"linearMid", AnimationCurve::linear(0, 0, 2, 4), 1, 2},
+                      CurveCase{"linearQuarter", AnimationCurve::linear(0, 0, 2, 4), 0.5f, 1},
+                      CurveCase{"clampedBefore", AnimationCurve::linear(0, 0, 2, 4), -1, 0},
+                      CurveCase{"clampedAfter", AnimationCurve::linear(0, 0, 2, 4), 3, 4},
                       CurveCase{"onAKey", kHill, 1, 10},
                       CurveCase{"betweenKeys", kHill, 1.5f, 5},
-                      CurveCase{"flatTangentsQuarter", AnimationCurve::EaseInOut(0, 0, 1, 1), 0.25f, 0.15625f},
+                      CurveCase{"flatTangentsQuarter", AnimationCurve::easeInOut(0, 0, 1, 1), 0.25f, 0.15625f},
                       // Hermite with a leaving slope of 4: 0.140625*4 + 0.15625*1
                       CurveCase{"outTangentQuarter", kSteepStart, 0.25f, 0.71875f},
                       CurveCase{"outTangentHalf", kSteepStart, 0.5f, 1.0f}),
@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Curve, SlopesAtKeysAreTheTangents) {
     const AnimationCurve c{{{0, 0, 0, 4}, {1, 1, -2, 0}}};
     const float h = 1e-3f;
-    EXPECT_NEAR((c.Evaluate(h) - c.Evaluate(0)) / h, 4, 0.02f);
-    EXPECT_NEAR((c.Evaluate(1) - c.Evaluate(1 - h)) / h, -2, 0.02f);
+    EXPECT_NEAR((c.evaluate(h) - c.evaluate(0)) / h, 4, 0.02f);
+    EXPECT_NEAR((c.evaluate(1) - c.evaluate(1 - h)) / h, -2, 0.02f);
 }
 
 TEST(Ease, EndsAtZeroAndOneAndClamps) {
@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(AnimatorTest, TriggerAppliesTheStartAtOnceAndHoldsTheEnd) {
-    anim->SetTrigger("show");
+    anim->setTrigger("show");
     EXPECT_FLOAT_EQ(scale(), 0);
     EXPECT_TRUE(anim->isPlaying());
     seconds(0.25f);
@@ -116,14 +116,14 @@ TEST_F(AnimatorTest, TriggerAppliesTheStartAtOnceAndHoldsTheEnd) {
 }
 
 TEST_F(AnimatorTest, LaterTriggerWinsAndRestartsFromItsStart) {
-    anim->SetTrigger("show");
-    anim->SetTrigger("hide");
+    anim->setTrigger("show");
+    anim->setTrigger("hide");
     EXPECT_EQ(anim->currentClip(), "hide");
     seconds(0.25f);
     EXPECT_FLOAT_EQ(scale(), 0);  // show was replaced before its clock started
     EXPECT_NEAR(text->color.w, 0.5f, 1e-3f);
     // Firing it again mid-way restarts from `from`, not from the value reached.
-    anim->SetTrigger("hide");
+    anim->setTrigger("hide");
     EXPECT_FLOAT_EQ(text->color.w, 1);
     seconds(1);
     EXPECT_FLOAT_EQ(text->color.w, 0);
@@ -134,10 +134,10 @@ TEST_F(AnimatorTest, FromCurrentContinuesFromTheValueReached) {
     AnimationClip shrink{"shrink", {tween(Tween::Property::LocalScale, Vec4(9), Vec4(0), 0, 0.5f)}};
     shrink.tweens[0].fromCurrent = true;
     anim->addTriggerClip("shrink", shrink);
-    anim->SetTrigger("show");
+    anim->setTrigger("show");
     seconds(0.25f);
     const float reached = scale();
-    anim->SetTrigger("shrink");
+    anim->setTrigger("shrink");
     EXPECT_FLOAT_EQ(scale(), reached);
     seconds(0.25f);
     EXPECT_NEAR(scale(), reached / 2, 1e-3f);
@@ -151,7 +151,7 @@ TEST_F(AnimatorTest, DelayedAndChainedTweensOnOneProperty) {
                        tween(Tween::Property::LocalPosition, Vec4(0, -100, 0, 0), Vec4(0), 0.2f, 0.2f)}};
     anim->addTriggerClip("pop", pop);
     panel->setLocalPosition(Vec3(5));
-    anim->SetTrigger("pop");
+    anim->setTrigger("pop");
     EXPECT_FLOAT_EQ(scale(), 1);                         // not the second tween's 1.5
     EXPECT_FLOAT_EQ(panel->localPosition().y, -100);     // held at `from` during its delay
     engine.runFrames(3);                                 // 0.05 s
@@ -169,23 +169,23 @@ TEST_F(AnimatorTest, DelayedAndChainedTweensOnOneProperty) {
 TEST_F(AnimatorTest, BoolsPlayOnChangeOnly) {
     anim->addBoolClips("open", AnimationClip{"opening", {tween(Tween::Property::LocalScale, Vec4(0), Vec4(1), 0, 1)}},
                        AnimationClip{"closing", {tween(Tween::Property::LocalScale, Vec4(1), Vec4(0), 0, 1)}});
-    EXPECT_FALSE(anim->GetBool("open"));
-    anim->SetBool("open", false);  // already false: nothing plays
+    EXPECT_FALSE(anim->getBool("open"));
+    anim->setBool("open", false);  // already false: nothing plays
     EXPECT_EQ(anim->currentClip(), "");
-    anim->SetBool("open", true);
+    anim->setBool("open", true);
     EXPECT_EQ(anim->currentClip(), "opening");
     seconds(0.5f);
-    anim->SetBool("open", true);  // no restart
+    anim->setBool("open", true);  // no restart
     EXPECT_NEAR(scale(), 0.5f, 1e-3f);
-    EXPECT_TRUE(anim->GetBool("open"));
-    anim->SetBool("open", false);
+    EXPECT_TRUE(anim->getBool("open"));
+    anim->setBool("open", false);
     EXPECT_EQ(anim->currentClip(), "closing");
     EXPECT_FLOAT_EQ(scale(), 1);
 }
 
 TEST_F(AnimatorTest, UnscaledAnimatorsRunWhilePaused) {
     Time::setTimeScale(0);
-    anim->SetTrigger("show");
+    anim->setTrigger("show");
     seconds(0.25f);
     EXPECT_FLOAT_EQ(scale(), 0);
     anim->useUnscaledTime = true;
@@ -203,12 +203,12 @@ TEST_F(AnimatorTest, IdleLoopsAndClipsCanReturnToIt) {
     EXPECT_EQ(anim->currentClip(), "idle");
     seconds(1.5f);
     EXPECT_TRUE(anim->isPlaying());  // loops
-    anim->SetTrigger("pulse");
+    anim->setTrigger("pulse");
     seconds(0.5f);
     EXPECT_EQ(anim->currentClip(), "idle");
     EXPECT_FLOAT_EQ(scale(), 1);
     // A clip without returnToIdle holds its end state.
-    anim->SetTrigger("show");
+    anim->setTrigger("show");
     seconds(1);
     EXPECT_EQ(anim->currentClip(), "show");
     EXPECT_FALSE(anim->isPlaying());
@@ -216,33 +216,33 @@ TEST_F(AnimatorTest, IdleLoopsAndClipsCanReturnToIt) {
 
 TEST_F(AnimatorTest, GroupTakesTheAlphaAndBadNamesAreLoggedOnce) {
     auto& group = label->addComponent<CanvasGroup>();
-    anim->SetTrigger("hide");
+    anim->setTrigger("hide");
     seconds(0.25f);
     EXPECT_NEAR(group.alpha, 0.5f, 1e-3f);
     EXPECT_FLOAT_EQ(text->color.w, 1);  // the group fades it, its own colour stays
 
     LogCapture log;
     log.echo = false;
-    anim->SetTrigger("nope");
-    anim->SetTrigger("nope");
+    anim->setTrigger("nope");
+    anim->setTrigger("nope");
     EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_TRUE(log.contains("nope"));
 }
 
 TEST_F(AnimatorTest, InactiveAnimatorIgnoresTriggersAndClonesKeepClipsNotPlayback) {
-    anim->SetTrigger("show");
+    anim->setTrigger("show");
     seconds(0.25f);
     GameObject& copy = engine.scene().instantiate(*panel);
     auto* a2 = copy.getComponent<Animator>();
     ASSERT_NE(a2, nullptr);
     EXPECT_FALSE(a2->isPlaying());
-    a2->SetTrigger("hide");  // the copy's clip acts on the copy's own child
+    a2->setTrigger("hide");  // the copy's clip acts on the copy's own child
     seconds(0.25f);
     EXPECT_NEAR(copy.find("label")->getComponent<Text>()->color.w, 0.5f, 1e-3f);
     EXPECT_FLOAT_EQ(text->color.w, 1);
 
     panel->setActive(false);
-    anim->SetTrigger("hide");
+    anim->setTrigger("hide");
     EXPECT_EQ(anim->currentClip(), "show");
 }
 
@@ -255,14 +255,14 @@ TEST_F(AnimatorTest, ClipsReplayedBackToBackEndWhereTheLastOneSays) {
     anim->addTriggerClip("pop", pop);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        anim->SetTrigger("show");
+        anim->setTrigger("show");
         seconds(0.25f);
-        anim->SetTrigger("show");  // the same clip again, mid-way: from its start
+        anim->setTrigger("show");  // the same clip again, mid-way: from its start
         EXPECT_FLOAT_EQ(scale(), 0);
         seconds(0.25f);
         EXPECT_NEAR(scale(), 0.5f, 1e-3f);
 
-        anim->SetTrigger("pop");  // a longer clip with two tweens on one property
+        anim->setTrigger("pop");  // a longer clip with two tweens on one property
         EXPECT_FLOAT_EQ(scale(), 1);
         EXPECT_FLOAT_EQ(panel->localPosition().y, -100);
         engine.runFrames(3);
@@ -273,7 +273,7 @@ TEST_F(AnimatorTest, ClipsReplayedBackToBackEndWhereTheLastOneSays) {
         EXPECT_FLOAT_EQ(scale(), 1);
         EXPECT_EQ(panel->localPosition(), Vec3(0));
 
-        anim->SetTrigger("hide");  // another clip, on the child
+        anim->setTrigger("hide");  // another clip, on the child
         seconds(1);
         EXPECT_FLOAT_EQ(text->color.w, 0);
         EXPECT_FALSE(label->activeSelf());
@@ -281,7 +281,7 @@ TEST_F(AnimatorTest, ClipsReplayedBackToBackEndWhereTheLastOneSays) {
         label->setActive(true);
         text->color.w = 1;
     }
-    anim->SetTrigger("show");
+    anim->setTrigger("show");
     seconds(1);
     EXPECT_FLOAT_EQ(scale(), 1);
     EXPECT_EQ(anim->currentClip(), "show");
@@ -294,7 +294,7 @@ public:
     Ref<Animator> animator;
     std::string trigger;
     void onEnable() override {
-        if (animator) animator->SetTrigger(trigger);
+        if (animator) animator->setTrigger(trigger);
     }
 };
 
@@ -317,9 +317,9 @@ TEST_F(AnimatorTest, ClipStartedFromInsideATweenTakesOverEveryTime) {
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         if (round % 2 == 0) {
-            anim->SetTrigger("revealNow");
+            anim->setTrigger("revealNow");
         } else {
-            anim->SetTrigger("revealLater");
+            anim->setTrigger("revealLater");
             EXPECT_FLOAT_EQ(scale(), 7);
             seconds(0.5f);
         }
@@ -338,17 +338,17 @@ TEST_F(AnimatorTest, ClipStartedFromInsideATweenTakesOverEveryTime) {
 TEST_F(AnimatorTest, BoolValuesSurviveBindingClipsAndTravelWithClones) {
     LogCapture log;
     log.echo = false;
-    anim->SetBool("open", true);  // no clips yet: kept, and said once
-    EXPECT_TRUE(anim->GetBool("open"));
+    anim->setBool("open", true);  // no clips yet: kept, and said once
+    EXPECT_TRUE(anim->getBool("open"));
     EXPECT_TRUE(log.contains("open"));
     anim->addBoolClips("open", AnimationClip{"opening", {tween(Tween::Property::LocalScale, Vec4(0), Vec4(1), 0, 1)}},
                        AnimationClip{"closing", {tween(Tween::Property::LocalScale, Vec4(1), Vec4(0), 0, 1)}});
-    EXPECT_TRUE(anim->GetBool("open"));
-    anim->SetBool("open", true);  // what it already is
+    EXPECT_TRUE(anim->getBool("open"));
+    anim->setBool("open", true);  // what it already is
     EXPECT_EQ(anim->currentClip(), "");
-    anim->SetBool("open", false);
+    anim->setBool("open", false);
     EXPECT_EQ(anim->currentClip(), "closing");
-    anim->SetBool("open", true);
+    anim->setBool("open", true);
     EXPECT_EQ(anim->currentClip(), "opening");
 
     // A clone takes the clips, the values, the idle clip and the clock choice, not the playback.
@@ -358,14 +358,14 @@ TEST_F(AnimatorTest, BoolValuesSurviveBindingClipsAndTravelWithClones) {
     auto* a2 = copy.getComponent<Animator>();
     ASSERT_NE(a2, nullptr);
     EXPECT_EQ(a2->currentClip(), "idle");  // started on enable
-    EXPECT_TRUE(a2->GetBool("open"));
+    EXPECT_TRUE(a2->getBool("open"));
     EXPECT_TRUE(a2->useUnscaledTime);
     Time::setTimeScale(0);
-    a2->SetBool("open", false);
+    a2->setBool("open", false);
     EXPECT_EQ(a2->currentClip(), "closing");
     seconds(0.5f);
     EXPECT_NEAR(copy.localScale().x, 0.5f, 1e-3f);
-    a2->SetTrigger("hide");
+    a2->setTrigger("hide");
     seconds(1);
     EXPECT_FALSE(copy.find("label")->activeSelf());
     EXPECT_TRUE(label->activeSelf());

@@ -49,7 +49,7 @@ protected:
 TEST_F(Loopback, ToneIsHeardAtItsPitch) {
     EXPECT_EQ(rms(listen(0.1)), 0.0);  // nothing playing: silence
     AudioSource& s = makeSource(Synth::tone(440, 2, Synth::Wave::Sine, kFlat, 0.5f));
-    s.Play();
+    s.play();
     auto heard = listen(0.5);
     EXPECT_GT(rms(heard), 0.05);
     EXPECT_NEAR(zeroCrossings(heard, kRate / 10), 2 * 440 * 0.4, 4);
@@ -64,17 +64,17 @@ TEST_F(Loopback, MutedGroupIsSilentAndOthersAreNot) {
     AudioSource& fx = makeSource(Synth::tone(440, 2, Synth::Wave::Square, kFlat, 0.5f));
     AudioSource& music = makeSource(Synth::tone(300, 2, Synth::Wave::Square, kFlat, 0.5f));
     music.mixerGroup = "Music";
-    ASSERT_TRUE(AudioMixer::main().SetFloat("EffectsVolume", -80));
-    fx.Play();
+    ASSERT_TRUE(AudioMixer::main().setFloat("EffectsVolume", -80));
+    fx.play();
     EXPECT_EQ(rms(listen(0.2)), 0.0);  // muted from its first sample
-    music.Play();
+    music.play();
     engine.frame();
     auto both = listen(0.3);
     EXPECT_NEAR(zeroCrossings(both, kRate / 10), 2 * 300 * 0.2, 4);  // only the music is heard
 
     // Unmuting reaches the voice that is already playing.
-    AudioMixer::main().SetFloat("EffectsVolume", 0);
-    music.Stop();
+    AudioMixer::main().setFloat("EffectsVolume", 0);
+    music.stop();
     engine.frame();
     listen(0.05);
     auto fxOnly = listen(0.2);
@@ -82,8 +82,8 @@ TEST_F(Loopback, MutedGroupIsSilentAndOthersAreNot) {
     EXPECT_NEAR(zeroCrossings(fxOnly), 2 * 440 * 0.2, 4);
 
     // Muting the master silences every group.
-    music.Play();
-    AudioMixer::main().SetFloat("MasterVolume", -80);
+    music.play();
+    AudioMixer::main().setFloat("MasterVolume", -80);
     engine.frame();
     listen(0.05);
     EXPECT_LT(rms(listen(0.2)), 1e-6);
@@ -91,7 +91,7 @@ TEST_F(Loopback, MutedGroupIsSilentAndOthersAreNot) {
 
 TEST_F(Loopback, VolumeScalesTheLevel) {
     AudioSource& s = makeSource(Synth::tone(440, 3, Synth::Wave::Sine, kFlat, 0.5f));
-    s.Play();
+    s.play();
     const double full = rms(listen(0.5));
     ASSERT_GT(full, 0.01);
     const struct {
@@ -101,24 +101,24 @@ TEST_F(Loopback, VolumeScalesTheLevel) {
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << "volume " << c.volume << " at " << c.dB << " dB");
         s.volume = c.volume;
-        AudioMixer::main().SetFloat("EffectsVolume", c.dB);
+        AudioMixer::main().setFloat("EffectsVolume", c.dB);
         engine.frame();
         listen(0.05);
         EXPECT_NEAR(rms(listen(0.4)) / full, c.ratio, 0.02);
     }
     // A one-shot's volume scale multiplies the source's volume.
-    s.Stop();
+    s.stop();
     s.volume = 0.5f;
-    AudioMixer::main().SetFloat("EffectsVolume", 0);
-    s.PlayOneShot(s.clip, 0.5f);
+    AudioMixer::main().setFloat("EffectsVolume", 0);
+    s.playOneShot(s.clip, 0.5f);
     EXPECT_NEAR(rms(listen(0.4)) / full, 0.25, 0.02);
 }
 
 TEST_F(Loopback, OneShotSoundsOverTheMainClip) {
     AudioSource& s = makeSource(Synth::tone(440, 2, Synth::Wave::Sine, kFlat, 0.3f));
-    s.Play();
+    s.play();
     const double alone = rms(listen(0.2));
-    s.PlayOneShot(Synth::tone(660, 0.2f, Synth::Wave::Sine, kFlat, 0.3f));
+    s.playOneShot(Synth::tone(660, 0.2f, Synth::Wave::Sine, kFlat, 0.3f));
     const double together = rms(listen(0.2));
     // Two unrelated sines of equal level: the power doubles.
     EXPECT_NEAR(together / alone, std::sqrt(2.0), 0.05);
@@ -131,7 +131,7 @@ TEST_F(Loopback, OneShotSoundsOverTheMainClip) {
 TEST_F(Loopback, ClipAtPitchTwoEndsInHalfItsLength) {
     AudioSource& s = makeSource(Synth::tone(440, 1, Synth::Wave::Sine, kFlat, 0.5f));
     s.pitch = 2;
-    s.Play();
+    s.play();
     listen(0.45);
     EXPECT_TRUE(s.isPlaying());
     EXPECT_NEAR(s.time(), 0.9f, 0.02f);
@@ -145,7 +145,7 @@ TEST_F(Loopback, ClipAtPitchTwoEndsInHalfItsLength) {
 TEST_F(Loopback, DeactivationStopsTheSound) {
     AudioSource& s = makeSource(Synth::tone(440, 2, Synth::Wave::Sine, kFlat, 0.5f));
     s.loop = true;
-    s.Play();
+    s.play();
     EXPECT_GT(rms(listen(0.1)), 0.05);
     s.gameObject().setActive(false);
     listen(0.02);
@@ -162,7 +162,7 @@ TEST(LoopbackDevices, ClipPlaysOnANewDeviceAfterTheOldOneCloses) {
         ASSERT_EQ(audio.backend(), AudioSystem::Backend::Loopback);
         auto& s = engine.scene().create("speaker").addComponent<AudioSource>();
         s.clip = clip;
-        s.Play();
+        s.play();
         std::vector<float> out(kRate / 10 * kCh);
         audio.render(out.data(), kRate / 10);
         EXPECT_GT(rms(out), 0.05);
@@ -175,7 +175,7 @@ TEST(LoopbackDevices, TwoDevicesAtOnceKeepTheirOwnVoices) {
     auto& a = first.addSubsystem<AudioSystem>(AudioSystem::Backend::Loopback);
     auto& sa = first.scene().create("a").addComponent<AudioSource>();
     sa.clip = clip;
-    sa.Play();
+    sa.play();
     {
         Engine second;
         auto& b = second.addSubsystem<AudioSystem>(AudioSystem::Backend::Loopback);
@@ -184,7 +184,7 @@ TEST(LoopbackDevices, TwoDevicesAtOnceKeepTheirOwnVoices) {
         std::vector<float> out(kRate / 10 * kCh);
         b.render(out.data(), kRate / 10);
         EXPECT_EQ(rms(out), 0.0);
-        sb.Play();
+        sb.play();
         b.render(out.data(), kRate / 10);
         EXPECT_GT(rms(out), 0.05);
     }
@@ -200,11 +200,11 @@ TEST(OutputDevice, OpensOrFallsBackToSilence) {
     EXPECT_EQ(AudioSystem::current(), &audio);
     auto& s = engine.scene().create("speaker").addComponent<AudioSource>();
     s.clip = Synth::tone(440, 5);
-    s.Play();
+    s.play();
     EXPECT_TRUE(s.isPlaying());
     engine.frame();
     EXPECT_TRUE(s.isPlaying());
-    s.Stop();
+    s.stop();
     EXPECT_FALSE(s.isPlaying());
     // Null output works in the silent backend too.
     std::vector<float> out(100 * kCh, 1.f);

@@ -24,9 +24,9 @@ TEST_F(Mixer, ParametersRoundTripClampedToTheRange) {
         float set, read;
     } cases[] = {{0, 0}, {-80, -80}, {-12.5f, -12.5f}, {6, 6}, {-200, -80}, {50, 20}};
     for (auto c : cases) {
-        ASSERT_TRUE(mixer.SetFloat("MusicVolume", c.set)) << c.set;
+        ASSERT_TRUE(mixer.setFloat("MusicVolume", c.set)) << c.set;
         float dB = 123;
-        ASSERT_TRUE(mixer.GetFloat("MusicVolume", dB));
+        ASSERT_TRUE(mixer.getFloat("MusicVolume", dB));
         EXPECT_FLOAT_EQ(dB, c.read) << c.set;
     }
 }
@@ -39,51 +39,51 @@ TEST_F(Mixer, DecibelsToGain) {
 }
 
 TEST_F(Mixer, GroupsAreIndependentAndParentsMultiply) {
-    mixer.SetFloat("MusicVolume", -80);
+    mixer.setFloat("MusicVolume", -80);
     EXPECT_EQ(mixer.groupGain("Music"), 0.f);
     EXPECT_FLOAT_EQ(mixer.groupGain("Effects"), 1.f);
     float fx = 1;
-    ASSERT_TRUE(mixer.GetFloat("EffectsVolume", fx));
+    ASSERT_TRUE(mixer.getFloat("EffectsVolume", fx));
     EXPECT_EQ(fx, 0.f);
 
-    mixer.SetFloat("MusicVolume", 0);
-    mixer.SetFloat("EffectsVolume", -20);
-    mixer.SetFloat("MasterVolume", -6.0206f);
+    mixer.setFloat("MusicVolume", 0);
+    mixer.setFloat("EffectsVolume", -20);
+    mixer.setFloat("MasterVolume", -6.0206f);
     EXPECT_NEAR(mixer.groupGain("Music"), 0.5f, 1e-5f);
     EXPECT_NEAR(mixer.groupGain("Effects"), 0.05f, 1e-5f);
 
     // Muting the parent silences every child; unmuting it brings back their own levels.
-    mixer.SetFloat("MasterVolume", -80);
+    mixer.setFloat("MasterVolume", -80);
     EXPECT_EQ(mixer.groupGain("Music"), 0.f);
     EXPECT_EQ(mixer.groupGain("Effects"), 0.f);
-    mixer.SetFloat("MasterVolume", 0);
+    mixer.setFloat("MasterVolume", 0);
     EXPECT_NEAR(mixer.groupGain("Effects"), 0.1f, 1e-5f);
 
     // A grandchild takes all three.
     mixer.addGroup({"Whips", "Effects", "WhipVolume"});
-    mixer.SetFloat("WhipVolume", -6.0206f);
+    mixer.setFloat("WhipVolume", -6.0206f);
     EXPECT_NEAR(mixer.groupGain("Whips"), 0.05f, 1e-5f);
 }
 
 TEST_F(Mixer, UnknownOrBadParametersAreRefused) {
     LogCapture log;
     log.echo = false;
-    EXPECT_FALSE(mixer.SetFloat("NoSuchVolume", -80));
+    EXPECT_FALSE(mixer.setFloat("NoSuchVolume", -80));
     EXPECT_TRUE(log.contains("NoSuchVolume"));
     float dB = 7;
-    EXPECT_FALSE(mixer.GetFloat("NoSuchVolume", dB));
+    EXPECT_FALSE(mixer.getFloat("NoSuchVolume", dB));
     EXPECT_EQ(dB, 7);
 
-    mixer.SetFloat("MusicVolume", -10);
-    EXPECT_FALSE(mixer.SetFloat("MusicVolume", std::nanf("")));
-    mixer.GetFloat("MusicVolume", dB);
+    mixer.setFloat("MusicVolume", -10);
+    EXPECT_FALSE(mixer.setFloat("MusicVolume", std::nanf("")));
+    mixer.getFloat("MusicVolume", dB);
     EXPECT_EQ(dB, -10);
 }
 
 TEST_F(Mixer, UnknownGroupPlaysThroughMaster) {
     LogCapture log;
     log.echo = false;
-    mixer.SetFloat("MasterVolume", -20);
+    mixer.setFloat("MasterVolume", -20);
     EXPECT_NEAR(mixer.groupGain("Typo"), 0.1f, 1e-5f);
     EXPECT_NEAR(mixer.groupGain("Typo"), 0.1f, 1e-5f);
     EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
@@ -97,7 +97,7 @@ TEST_F(Mixer, TreeStaysATree) {
     mixer.addGroup({"Master", "Music", "MasterVolume"});  // would loop Master > Music > Master
     mixer.addGroup({"Solo", "Solo", ""});
     EXPECT_FALSE(mixer.hasGroup("Solo"));
-    mixer.SetFloat("MasterVolume", -80);
+    mixer.setFloat("MasterVolume", -80);
     EXPECT_EQ(mixer.groupGain("Music"), 0.f);  // Master is still the root, and this returns
     EXPECT_GE(log.lines().size(), 2u);
 }
@@ -106,15 +106,15 @@ TEST_F(Mixer, ExposedNamesBelongToOneGroup) {
     LogCapture log;
     log.echo = false;
     mixer.addGroup({"Voices", "Master", "MusicVolume"});  // taken by Music
-    mixer.SetFloat("MusicVolume", -80);
+    mixer.setFloat("MusicVolume", -80);
     EXPECT_EQ(mixer.groupGain("Music"), 0.f);
     EXPECT_FLOAT_EQ(mixer.groupGain("Voices"), 1.f);
 
     // Renaming a group's parameter frees the old name and keeps the level.
     mixer.addGroup({"Music", "Master", "Tunes"});
-    EXPECT_FALSE(mixer.SetFloat("MusicVolume", 0));
+    EXPECT_FALSE(mixer.setFloat("MusicVolume", 0));
     float dB = 0;
-    ASSERT_TRUE(mixer.GetFloat("Tunes", dB));
+    ASSERT_TRUE(mixer.getFloat("Tunes", dB));
     EXPECT_EQ(dB, -80);
 }
 
@@ -123,11 +123,11 @@ TEST(MainMixer, StartsWithTheStandardGroupsAndResets) {
     m.reset();
     for (const char* g : {"Master", "Music", "Effects"}) EXPECT_TRUE(m.hasGroup(g)) << g;
     m.addGroup({"Music", "Master", "MusicVolume"});
-    m.SetFloat("MusicVolume", -80);
+    m.setFloat("MusicVolume", -80);
     m.reset();
     EXPECT_FLOAT_EQ(m.groupGain("Music"), 1.f);
     float dB;
-    EXPECT_FALSE(m.GetFloat("MusicVolume", dB));
+    EXPECT_FALSE(m.getFloat("MusicVolume", dB));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(Source, ClipLastsItsLengthOverPitchInRealTime) {
         Time::setTimeScale(c.timeScale);
         AudioSource& s = makeSource(c.seconds);
         s.pitch = c.pitch;
-        s.Play();
+        s.play();
         EXPECT_TRUE(s.isPlaying());
         EXPECT_EQ(framesUntilSilent(s), c.frames);
         EXPECT_EQ(s.time(), 0.f);
@@ -62,7 +62,7 @@ TEST_F(Source, ClipLastsItsLengthOverPitchInRealTime) {
 
 TEST_F(Source, PitchAndPositionFollowTheFieldsWhilePlaying) {
     AudioSource& s = makeSource(1);
-    s.Play();
+    s.play();
     engine.runFrames(15);
     EXPECT_NEAR(s.time(), 0.25f, 1e-4f);
     // The rest (0.75 s of clip) at pitch 3 takes 0.25 s.
@@ -75,7 +75,7 @@ TEST_F(Source, PlayInsideAFrameStartsCountingNextFrame) {
     struct Starter : ComponentT<Starter> {
         AudioSource* s = nullptr;
         void update() override {
-            if (s && !s->isPlaying() && Time::frameCount() == 1) s->Play();
+            if (s && !s->isPlaying() && Time::frameCount() == 1) s->play();
         }
     };
     AudioSource& s = makeSource(0.5f);
@@ -89,16 +89,16 @@ TEST_F(Source, PlayInsideAFrameStartsCountingNextFrame) {
 TEST_F(Source, OneShotDoesNotCutTheMainClip) {
     AudioSource& s = makeSource(2);
     s.loop = false;
-    s.Play();
+    s.play();
     engine.runFrames(6);
-    s.PlayOneShot(clipOf(0.25f));
+    s.playOneShot(clipOf(0.25f));
     EXPECT_TRUE(s.isPlaying());
     EXPECT_EQ(s.playingOneShots(), 1);
     EXPECT_NEAR(s.time(), 0.1f, 1e-4f);  // the main voice kept its place
 
     // A second one-shot overlaps the first instead of restarting it.
     engine.runFrames(6);
-    s.PlayOneShot(clipOf(0.25f));
+    s.playOneShot(clipOf(0.25f));
     EXPECT_EQ(s.playingOneShots(), 2);
     engine.runFrames(9);
     EXPECT_EQ(s.playingOneShots(), 1);
@@ -109,8 +109,8 @@ TEST_F(Source, OneShotDoesNotCutTheMainClip) {
     EXPECT_EQ(audio.activeVoices(), 1);
 
     // Playing the main clip again restarts it and leaves one-shots alone.
-    s.PlayOneShot(clipOf(1));
-    s.Play();
+    s.playOneShot(clipOf(1));
+    s.play();
     EXPECT_EQ(s.time(), 0.f);
     EXPECT_EQ(s.playingOneShots(), 1);
     EXPECT_EQ(audio.activeVoices(), 2);
@@ -120,7 +120,7 @@ TEST_F(Source, OneShotsFollowPitchButNeverLoop) {
     AudioSource& s = makeSource(1);
     s.loop = true;
     s.pitch = 2;
-    s.PlayOneShot(clipOf(1));
+    s.playOneShot(clipOf(1));
     EXPECT_FALSE(s.isPlaying());  // one-shots are not the main voice
     engine.runFrames(29);
     EXPECT_EQ(s.playingOneShots(), 1);
@@ -131,7 +131,7 @@ TEST_F(Source, OneShotsFollowPitchButNeverLoop) {
 TEST_F(Source, LoopKeepsPlayingUntilStopped) {
     AudioSource& s = makeSource(0.1f);
     s.loop = true;
-    s.Play();
+    s.play();
     engine.runFrames(100);
     EXPECT_TRUE(s.isPlaying());
     EXPECT_NEAR(s.time(), std::fmod(100 / 60.0, 0.1), 1e-3);
@@ -141,29 +141,29 @@ TEST_F(Source, LoopKeepsPlayingUntilStopped) {
     EXPECT_GE(left, 1);
     EXPECT_LE(left, 7);
     s.loop = true;
-    s.Play();
-    s.PlayOneShot(clipOf(1));
-    s.Stop();
+    s.play();
+    s.playOneShot(clipOf(1));
+    s.stop();
     EXPECT_FALSE(s.isPlaying());
-    EXPECT_EQ(s.playingOneShots(), 0);  // Stop silences the one-shots too
+    EXPECT_EQ(s.playingOneShots(), 0);  // stop() silences the one-shots too
     EXPECT_EQ(audio.activeVoices(), 0);
 }
 
 TEST_F(Source, PauseHoldsThePlace) {
     AudioSource& s = makeSource(1);
-    s.Play();
+    s.play();
     engine.runFrames(12);
-    s.Pause();
+    s.pause();
     EXPECT_FALSE(s.isPlaying());
     engine.runFrames(120);
     EXPECT_NEAR(s.time(), 0.2f, 1e-4f);
-    s.UnPause();
+    s.unPause();
     EXPECT_TRUE(s.isPlaying());
     EXPECT_EQ(framesUntilSilent(s), 48);
-    s.Play();
+    s.play();
     engine.runFrames(12);
-    s.Pause();
-    s.Play();  // Play starts over, even from a pause
+    s.pause();
+    s.play();  // play() starts over, even from a pause
     EXPECT_TRUE(s.isPlaying());
     EXPECT_EQ(s.time(), 0.f);
 }
@@ -171,13 +171,13 @@ TEST_F(Source, PauseHoldsThePlace) {
 TEST_F(Source, DeactivatedOrDestroyedSourcesFallSilent) {
     AudioSource& s = makeSource(1);
     GameObject& go = s.gameObject();
-    s.Play();
-    s.PlayOneShot(clipOf(1));
+    s.play();
+    s.playOneShot(clipOf(1));
     go.setActive(false);
     EXPECT_FALSE(s.isPlaying());
     EXPECT_EQ(audio.activeVoices(), 0);
-    s.Play();  // an inactive source stays quiet
-    s.PlayOneShot(clipOf(1));
+    s.play();  // an inactive source stays quiet
+    s.playOneShot(clipOf(1));
     EXPECT_EQ(audio.activeVoices(), 0);
 
     // playOnAwake starts the clip each time the source comes back.
@@ -196,7 +196,7 @@ TEST_F(Source, DeactivatedOrDestroyedSourcesFallSilent) {
     EXPECT_EQ(audio.activeVoices(), 0);
     parent.setActive(true);
 
-    s.PlayOneShot(clipOf(1));
+    s.playOneShot(clipOf(1));
     EXPECT_EQ(audio.activeVoices(), 2);
     destroy(&parent);
     engine.frame();
@@ -206,26 +206,26 @@ TEST_F(Source, DeactivatedOrDestroyedSourcesFallSilent) {
 TEST_F(Source, ClonesDoNotShareVoices) {
     AudioSource& s = makeSource(1);
     s.pitch = 1.25f;
-    s.Play();
+    s.play();
     GameObject& copy = instantiate(s.gameObject());
     AudioSource& c = *copy.getComponent<AudioSource>();
     EXPECT_EQ(c.clip, s.clip);
     EXPECT_EQ(c.pitch, 1.25f);
     EXPECT_FALSE(c.isPlaying());
-    c.Play();
-    c.Stop();
+    c.play();
+    c.stop();
     EXPECT_TRUE(s.isPlaying());
     EXPECT_EQ(audio.activeVoices(), 1);
 }
 
 TEST_F(Source, FullPoolStealsOldestOneShotNeverAMainVoice) {
     AudioSource& music = makeSource(10, "music");
-    music.Play();
+    music.play();
     AudioSource& fx = makeSource(1, "fx");
     std::vector<std::shared_ptr<AudioClip>> clips;
     for (int i = 0; i < AudioSystem::kMaxVoices + 10; ++i) {
         clips.push_back(clipOf(1 + i * 0.01f));
-        fx.PlayOneShot(clips.back());
+        fx.playOneShot(clips.back());
     }
     EXPECT_EQ(audio.activeVoices(), AudioSystem::kMaxVoices);
     EXPECT_TRUE(music.isPlaying());
@@ -238,10 +238,10 @@ TEST_F(Source, FullPoolStealsOldestOneShotNeverAMainVoice) {
 TEST_F(Source, NothingToPlayIsIgnored) {
     AudioSource& s = makeSource(1);
     s.clip = nullptr;
-    s.Play();
-    s.PlayOneShot(nullptr);
+    s.play();
+    s.playOneShot(nullptr);
     s.clip = std::make_shared<AudioClip>();  // empty
-    s.Play();
+    s.play();
     EXPECT_FALSE(s.isPlaying());
     EXPECT_EQ(audio.activeVoices(), 0);
     engine.frame();
@@ -249,7 +249,7 @@ TEST_F(Source, NothingToPlayIsIgnored) {
     s.clip = clipOf(0.5f);
     s.pitch = -1;
     s.volume = -0.2f;  // a fade that overshot
-    s.Play();
+    s.play();
     engine.frame();
     EXPECT_TRUE(s.isPlaying());
 }
@@ -258,17 +258,17 @@ TEST(SourceWithoutAudioSystem, StillKnowsWhenItsClipEnds) {
     Engine engine;
     auto& s = engine.scene().create("speaker").addComponent<AudioSource>();
     s.clip = clipOf(0.5f);
-    s.Play();
+    s.play();
     EXPECT_TRUE(s.isPlaying());
     engine.runFrames(29);
     EXPECT_TRUE(s.isPlaying());
     engine.runFrames(2);
     EXPECT_FALSE(s.isPlaying());
     s.loop = true;
-    s.Play();
+    s.play();
     engine.runFrames(100);
     EXPECT_TRUE(s.isPlaying());
-    s.Stop();
+    s.stop();
     EXPECT_FALSE(s.isPlaying());
 }
 

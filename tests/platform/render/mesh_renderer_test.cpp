@@ -105,7 +105,7 @@ TEST_F(Culling, MaskSelectsLayersAndInactiveOrHiddenRenderersDrawNothing) {
     EXPECT_EQ(drawn(noShop), (V{"ghost", "world"}));
 
     // Moving an object to another layer moves it between cameras at once.
-    Extensions::SetLayer(&ghost, kShop, true);
+    Extensions::setLayer(&ghost, kShop, true);
     EXPECT_EQ(drawn(shopOnly), (V{"ghost", "shop"}));
     off.setActive(true);
     EXPECT_EQ(drawn(noShop), (V{"off", "world"}));

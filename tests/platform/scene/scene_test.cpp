@@ -82,7 +82,7 @@ TEST(SceneLayers, SetLayerRecursiveOrNot) {
     for (const auto& tc : cases) {
         SCOPED_TRACE(::testing::PrintToString(tc.expected));
         for (GameObject* o : {&root, &c1, &g1, &c2}) o->setLayer(D);
-        Extensions::SetLayer(tc.target, B, tc.recursive);
+        Extensions::setLayer(tc.target, B, tc.recursive);
         EXPECT_EQ((std::vector<int>{root.layer(), c1.layer(), g1.layer(), c2.layer()}), tc.expected);
     }
 }

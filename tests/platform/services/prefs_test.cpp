@@ -97,56 +97,56 @@ TEST_F(PrefsTest, ValuesRoundTripThroughTheFile) {
     {
         Prefs p(dir.string());
         ASSERT_TRUE(p.persistent());
-        for (auto& [k, v] : kInts) p.SetInt(k, v);
-        for (auto& [k, v] : kStrings) p.SetString(k, v);
+        for (auto& [k, v] : kInts) p.setInt(k, v);
+        for (auto& [k, v] : kStrings) p.setString(k, v);
     }
     Prefs p(dir.string());
     for (auto& [k, v] : kInts) {
-        EXPECT_TRUE(p.HasKey(k)) << k;
-        EXPECT_EQ(p.GetInt(k, -99), v) << k;
-        EXPECT_EQ(p.GetString(k, "def"), "def") << k;
+        EXPECT_TRUE(p.hasKey(k)) << k;
+        EXPECT_EQ(p.getInt(k, -99), v) << k;
+        EXPECT_EQ(p.getString(k, "def"), "def") << k;
     }
     for (auto& [k, v] : kStrings) {
-        EXPECT_TRUE(p.HasKey(k)) << k;
-        EXPECT_EQ(p.GetString(k, "def"), v) << k;
-        EXPECT_EQ(p.GetInt(k, -99), -99) << k;
+        EXPECT_TRUE(p.hasKey(k)) << k;
+        EXPECT_EQ(p.getString(k, "def"), v) << k;
+        EXPECT_EQ(p.getInt(k, -99), -99) << k;
     }
     EXPECT_EQ(p.all().size(), kInts.size() + kStrings.size());
 }
 
 TEST_F(PrefsTest, KeyHoldsTheTypeWrittenLast) {
     Prefs p(dir.string());
-    p.SetInt("cyan", 1);
-    p.SetString("cyan", "2024-01-01 10:00:00");
-    EXPECT_EQ(p.GetInt("cyan", -1), -1);
-    EXPECT_EQ(p.GetString("cyan"), "2024-01-01 10:00:00");
-    p.SetInt("cyan", 3);
-    EXPECT_EQ(p.GetString("cyan", "none"), "none");
-    EXPECT_EQ(p.GetInt("cyan"), 3);
+    p.setInt("cyan", 1);
+    p.setString("cyan", "2024-01-01 10:00:00");
+    EXPECT_EQ(p.getInt("cyan", -1), -1);
+    EXPECT_EQ(p.getString("cyan"), "2024-01-01 10:00:00");
+    p.setInt("cyan", 3);
+    EXPECT_EQ(p.getString("cyan", "none"), "none");
+    EXPECT_EQ(p.getInt("cyan"), 3);
     ASSERT_EQ(p.all().size(), 1u);
     EXPECT_EQ(p.all()[0], (Prefs::Entry{"cyan", Prefs::Type::Int, 3, ""}));
 
     // Overwriting with the same type replaces the value; it does not add a row.
-    p.SetInt("cyan", 4);
-    p.SetString("s", "a");
-    p.SetString("s", "b");
-    EXPECT_EQ(p.GetInt("cyan"), 4);
-    EXPECT_EQ(p.GetString("s"), "b");
+    p.setInt("cyan", 4);
+    p.setString("s", "a");
+    p.setString("s", "b");
+    EXPECT_EQ(p.getInt("cyan"), 4);
+    EXPECT_EQ(p.getString("s"), "b");
     EXPECT_EQ(p.all().size(), 2u);
 }
 
 TEST_F(PrefsTest, MissingKeysReadTheirDefaults) {
     Prefs p(dir.string());
-    p.SetInt("last", 3);
-    p.SetString("name", "ann");
+    p.setInt("last", 3);
+    p.setString("name", "ann");
     // Keys are exact: case, prefixes and extensions are other keys.
     for (std::string k : {"LAST", "Last", "las", "last ", "lastx", "nam", "", "vibration"}) {
-        EXPECT_FALSE(p.HasKey(k)) << k;
-        EXPECT_EQ(p.GetInt(k), 0) << k;
-        EXPECT_EQ(p.GetInt(k, 1), 1) << k;
-        EXPECT_EQ(p.GetInt(k, INT32_MIN), INT32_MIN) << k;
-        EXPECT_EQ(p.GetString(k), "") << k;
-        EXPECT_EQ(p.GetString(k, "cyan"), "cyan") << k;
+        EXPECT_FALSE(p.hasKey(k)) << k;
+        EXPECT_EQ(p.getInt(k), 0) << k;
+        EXPECT_EQ(p.getInt(k, 1), 1) << k;
+        EXPECT_EQ(p.getInt(k, INT32_MIN), INT32_MIN) << k;
+        EXPECT_EQ(p.getString(k), "") << k;
+        EXPECT_EQ(p.getString(k, "cyan"), "cyan") << k;
     }
 }
 
@@ -160,10 +160,10 @@ TEST_P(PrefsKillTest, WritesSurviveAKilledProcess) {
     if (pid == 0) {
         Prefs p(dir.string(), GetParam());
         if (!p.persistent()) _exit(3);
-        for (int i = 1; i <= 50; ++i) p.SetInt("last", i);
-        p.SetString("name", "Zoë");
-        p.SetString("cyan", "bought");
-        p.SetInt("cyan", 1);
+        for (int i = 1; i <= 50; ++i) p.setInt("last", i);
+        p.setString("name", "Zoë");
+        p.setString("cyan", "bought");
+        p.setInt("cyan", 1);
         raise(SIGKILL);
         _exit(4);
     }
@@ -175,10 +175,10 @@ TEST_P(PrefsKillTest, WritesSurviveAKilledProcess) {
     EXPECT_TRUE(fs::exists(dir / (std::string(Prefs::kFileName) + "-wal")));
 
     Prefs p(dir.string());
-    EXPECT_EQ(p.GetInt("last"), 50);
-    EXPECT_EQ(p.GetString("name"), "Zoë");
-    EXPECT_EQ(p.GetInt("cyan", -1), 1);
-    EXPECT_EQ(p.GetString("cyan", "none"), "none");
+    EXPECT_EQ(p.getInt("last"), 50);
+    EXPECT_EQ(p.getString("name"), "Zoë");
+    EXPECT_EQ(p.getInt("cyan", -1), 1);
+    EXPECT_EQ(p.getString("cyan", "none"), "none");
 }
 
 INSTANTIATE_TEST_SUITE_P(SyncModes, PrefsKillTest, ::testing::Values(Prefs::Sync::Normal, Prefs::Sync::Full),
@@ -192,7 +192,7 @@ struct Damage {
 
 void fillStore(const fs::path& dir) {
     Prefs p(dir.string());
-    for (int i = 0; i < 400; ++i) p.SetString("key" + std::to_string(i), std::string(60, char('a' + i % 26)));
+    for (int i = 0; i < 400; ++i) p.setString("key" + std::to_string(i), std::string(60, char('a' + i % 26)));
 }
 
 const Damage kDamages[] = {
@@ -242,7 +242,7 @@ TEST_P(PrefsDamageTest, DamagedFileIsMovedAsideAndAFreshStoreIsUsed) {
         Prefs p(dir.string());
         EXPECT_TRUE(p.persistent());
         EXPECT_TRUE(p.all().empty());
-        p.SetInt("last", 2);
+        p.setInt("last", 2);
     }
     EXPECT_TRUE(log.contains("is not a readable store")) << (log.lines().empty() ? "" : log.lines()[0]);
 
@@ -256,7 +256,7 @@ TEST_P(PrefsDamageTest, DamagedFileIsMovedAsideAndAFreshStoreIsUsed) {
 
     // The fresh store works and persists.
     Prefs again(dir.string());
-    EXPECT_EQ(again.GetInt("last"), 2);
+    EXPECT_EQ(again.getInt("last"), 2);
     EXPECT_EQ(again.all().size(), 1u);
 }
 
@@ -309,10 +309,10 @@ TEST_F(PrefsTest, UnusableFolderRunsInMemory) {
         EXPECT_FALSE(p.persistent());
         EXPECT_TRUE(log.contains("kept in memory"));
         EXPECT_FALSE(log.contains("not a readable store"));
-        p.SetInt("last", 4);
-        p.SetString("name", "x");
-        EXPECT_EQ(p.GetInt("last"), 4);
-        EXPECT_EQ(p.GetString("name"), "x");
+        p.setInt("last", 4);
+        p.setString("name", "x");
+        EXPECT_EQ(p.getInt("last"), 4);
+        EXPECT_EQ(p.getString("name"), "x");
     }
     EXPECT_TRUE(fs::is_directory(dir / "nested" / Prefs::kFileName));
     EXPECT_EQ(readFile(dir / "plain"), "x");
@@ -334,8 +334,8 @@ TEST_F(PrefsTest, ForeignDatabaseIsMovedAside) {
     Prefs p(dir.string());
     EXPECT_TRUE(p.persistent());
     EXPECT_TRUE(log.contains("is not a readable store"));
-    p.SetInt("last", 1);
-    EXPECT_EQ(p.GetInt("last"), 1);
+    p.setInt("last", 1);
+    EXPECT_EQ(p.getInt("last"), 1);
     auto aside = movedAside(dir);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(readFile(aside[0]) == original) << "the foreign database was modified";
@@ -345,18 +345,18 @@ TEST_F(PrefsTest, JsonListsEveryKeySortedWithTypeAndValue) {
     Prefs p(dir.string());
     EXPECT_EQ(p.toJson(), "{}");
 
-    p.SetString("selected", "cyan");
-    p.SetInt("cyan", 1);
+    p.setString("selected", "cyan");
+    p.setInt("cyan", 1);
     EXPECT_EQ(p.toJson(), R"({"cyan":{"type":"int","value":1},"selected":{"type":"string","value":"cyan"}})");
 
     Prefs q(dir.string() + "/other");
-    q.SetInt("b", -2147483648);
-    q.SetInt("a", 0);
-    q.SetInt("B", 2147483647);
-    q.SetString("ä", "é 😀 a/b");
-    q.SetString("q\"k\\", "line\nx\ty\r\x01\x1f\x7f\b\f");
-    q.SetString("bad", "\xff\xc3");
-    q.SetString("nul", "a\0b"s);
+    q.setInt("b", -2147483648);
+    q.setInt("a", 0);
+    q.setInt("B", 2147483647);
+    q.setString("ä", "é 😀 a/b");
+    q.setString("q\"k\\", "line\nx\ty\r\x01\x1f\x7f\b\f");
+    q.setString("bad", "\xff\xc3");
+    q.setString("nul", "a\0b"s);
     EXPECT_EQ(q.toJson(),
               "{\"B\":{\"type\":\"int\",\"value\":2147483647},"
               "\"a\":{\"type\":\"int\",\"value\":0},"
@@ -412,21 +412,21 @@ TEST_F(PrefsTest, GameInstanceOpensInTheDataFolder) {
     fs::path data = dir / "data" / "deeper";
     zk::DataDir::setOverride(data.string());
     Prefs::setInstance(nullptr);
-    zk::PlayerPrefs::SetInt("last", 3);
-    zk::PlayerPrefs::SetString("selected", "cyan");
+    zk::PlayerPrefs::setInt("last", 3);
+    zk::PlayerPrefs::setString("selected", "cyan");
     EXPECT_TRUE(fs::exists(data / Prefs::kFileName));
     EXPECT_EQ(Prefs::instance().file(), (data / Prefs::kFileName).string());
 
     Prefs::setInstance(nullptr);  // reopens from the file on next use
-    EXPECT_TRUE(zk::PlayerPrefs::HasKey("last"));
-    EXPECT_FALSE(zk::PlayerPrefs::HasKey("total"));
-    EXPECT_EQ(zk::PlayerPrefs::GetInt("last"), 3);
-    EXPECT_EQ(zk::PlayerPrefs::GetInt("vibration", 1), 1);
-    EXPECT_EQ(zk::PlayerPrefs::GetString("selected"), "cyan");
-    EXPECT_EQ(zk::PlayerPrefs::GetString("name"), "");
+    EXPECT_TRUE(zk::PlayerPrefs::hasKey("last"));
+    EXPECT_FALSE(zk::PlayerPrefs::hasKey("total"));
+    EXPECT_EQ(zk::PlayerPrefs::getInt("last"), 3);
+    EXPECT_EQ(zk::PlayerPrefs::getInt("vibration", 1), 1);
+    EXPECT_EQ(zk::PlayerPrefs::getString("selected"), "cyan");
+    EXPECT_EQ(zk::PlayerPrefs::getString("name"), "");
 
     Prefs::setInstance(Prefs::inMemory());
-    EXPECT_FALSE(zk::PlayerPrefs::HasKey("last"));
+    EXPECT_FALSE(zk::PlayerPrefs::hasKey("last"));
     zk::DataDir::setOverride("");
     Prefs::setInstance(nullptr);
 }
