@@ -15,12 +15,12 @@ public:
     Ref<Rigidbody> body;
     Ref<GameObject> model;
     Ref<GameObject> mesh;
-    Ref<GameObject> skin;
+    Ref<GameObject> skin;    // the worn skin's clone under mesh (run time, setSkin)
     Vec3 w{0};               // degrees per physics step about the mesh's own x, y, z
-    float maxSpeed = 4;
-    float minSpeed = -1;
-    float maxScale = 1.25f;
-    float minscale = 0.8f;
+    float maxSpeed = 4;      // vertical speed (units/s) at which the squash reaches maxScale
+    float minSpeed = -1;     // vertical speed (units/s) at which it reaches minscale
+    float maxScale = 1.25f;  // tallest stretch of the model (height factor; width 1/factor)
+    float minscale = 0.8f;   // flattest squash of the model
 
     void start() override;
     void fixedUpdate() override;

@@ -11,13 +11,13 @@ namespace zk {
 
 class Block : public ComponentT<Block> {
 public:
-    Ref<Column> column;
-    Ref<GameObject> connector;
-    int minrnd = 0;
-    int maxrnd = 0;
-    float probability = 0;
+    Ref<Column> column;      // set by Init when the column adds the block
+    Ref<GameObject> connector;  // where the next block attaches (a tower's Poper moves it to its top ring)
+    int minrnd = 0;          // fewest faces this block turns against the one below (scene data)
+    int maxrnd = 0;          // most faces; above 1 only where the level allows double turns
+    float probability = 0;   // weight of this template in the column's random choice (scene data)
     std::vector<Ref<MeshRenderer>> octagons;
-    bool preventDouble = false;
+    bool preventDouble = false;  // the block after this one never turns by more than one face
     Ref<GameObject> rewards;
 
     // The block's build step, right after the column appended it to its list.

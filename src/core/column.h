@@ -15,18 +15,18 @@ public:
     Ref<InitialBlock> initialBlock;
     std::vector<Ref<GameObject>> blockPrefabs;
     Ref<GameObject> blopPrefab;
-    int totalBlocks = 0;
-    float startDelay = 1;
+    int totalBlocks = 0;         // blocks in this level; set by Level from the level number
+    float startDelay = 1;        // scaled seconds from the build to the release
     Ref<EndTube> endTube;
     Ref<Ball> ball;
     Ref<GameObject> ballStartPosition;
     std::vector<Ref<Block>> blocks;
     std::vector<Ref<AudioSource>> whipSounds;
     Ref<AudioSource> bamSound;
-    int period = 6;
+    int period = 6;              // a blop block after every `period` regular blocks, from the 2nd period on (0: none)
     Ref<Nut> nut;
-    float fullLevelNumber = 15;
-    float upperLimitOffset = 1.2f;
+    float fullLevelNumber = 15;  // level at which double turns are always allowed; below, a share (n-1)/this
+    float upperLimitOffset = 1.2f;  // world units below the end tube where the camera stops rising
 
     void setup();
     void AddBlock(const GameObject& blockPrefab);

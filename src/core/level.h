@@ -30,10 +30,10 @@ public:
     Ref<GoodJob> goodJob;
     Ref<TimeScaler> timeScaler;
     Ref<GameSpeed> gameSpeed;
-    int number = 1;
+    int number = 1;       // the level being played; set by gotItPlay / LevelUp
     float timeScale = 0;  // the level's speed as it started, for the reports
-    float startTime = 0;
-    float speed = 0;
+    float startTime = 0;  // scaled time of the release
+    float speed = 0;      // average climb of the last completed level, units per scaled second
 
     void awake() override;
     void update() override;

@@ -24,7 +24,7 @@ public:
     static inline const std::vector<std::string> sentences = {
         "NICE", "WELL DONE", "SPECTACULAR", "GORGEOUS", "CRAZY", "PERFECT !!!"};
     Ref<Block> block;
-    float minConsumed = 0.1f;
+    float minConsumed = 0.1f;   // least share of the streak's items taken for a praise
     std::vector<Ref<Consumible>> consumibles;
 
     void start() override;
@@ -44,8 +44,8 @@ private:
 class GoodJob : public ComponentT<GoodJob> {
 public:
     Ref<AudioSource> sound;
-    float minPitch = 0.8f;
-    float pitchIncrement = 0.05f;
+    float minPitch = 0.8f;        // pitch of a level's first praise sound
+    float pitchIncrement = 0.05f;  // added per praise in the level
     void show();
     void reset() { shown = 0; }
     int praises() const { return shown; }

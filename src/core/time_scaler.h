@@ -11,7 +11,7 @@ class TimeScaler : public ComponentT<TimeScaler> {
 public:
     Ref<GameSpeed> gameSpeed;
     AnimationCurve scaleCurve = AnimationCurve::constant(1);
-    float duration = 1;
+    float duration = 1;  // unscaled seconds of the slow motion (set by show())
     void show(float duration);
     // Ends the slow motion at once (going to the menu).
     void stop();

@@ -12,7 +12,7 @@ namespace zk {
 
 class RewardTrigger : public ComponentT<RewardTrigger> {
 public:
-    int total = 1;
+    int total = 1;  // arrows a pick-up is worth
     void onTriggerEnter(Collider& other) override;
 };
 
@@ -20,7 +20,7 @@ class ArrowReward : public ComponentT<ArrowReward> {
 public:
     Ref<ArrowRewarder> arrowRewarder;
     std::shared_ptr<AudioClip> clip;
-    float duration = 2;
+    float duration = 2;  // seconds of flight from the ball to the counter
 
     void onEnable() override;
     void update() override;
@@ -35,10 +35,10 @@ class ArrowRewarder : public ComponentT<ArrowRewarder> {
 public:
     Ref<Level> level;
     Ref<GameObject> arrowRewardPrefab;
-    float delay = 0.1f;
+    float delay = 0.1f;  // seconds between the arrows of one reward
     Ref<AudioSource> sound;
     RingQueue<Ref<ArrowReward>> pool;  // idle arrows: taken from the front, returned at the back
-    float minShotInterval = 0.15f;
+    float minShotInterval = 0.15f;  // least seconds between two landing sounds
 
     void reward(int count);
     void done(ArrowReward& arrowReward);

@@ -14,7 +14,7 @@ namespace zk {
 class BlopBlock : public ComponentT<BlopBlock, Block> {
 public:
     Ref<GameObject> quilletPrefab;
-    float height = 2;
+    float height = 2;  // world units between stacked jelly pieces
 
     void Init(Column& column) override;
     // Pieces of a blop block added when the column holds n blocks.
@@ -35,14 +35,14 @@ public:
 class Blop : public ComponentT<Blop> {
 public:
     Ref<AudioSource> sound;
-    float initialSpeed = 0;
-    float factor = 0;
+    float initialSpeed = 0;  // units/s: the least incoming speed a pad throws with (scene data: 7)
+    float factor = 0;        // share of the incoming speed thrown back (scene data: 1)
     Ref<Animator> animator;
-    Ref<Ball> ball;
+    Ref<Ball> ball;          // the last ball it threw (run time)
     Ref<BoxCollider> boxCollider;
-    float minDown = 1;
-    float H = 0.5f;
-    float pitchFactor = 0.35f;
+    float minDown = 1;       // world units the ball must fall below the pad before it springs back
+    float H = 0.5f;          // extra world units of rise added to every throw
+    float pitchFactor = 0.35f;  // pitch per unit of incoming speed over initialSpeed
     Ref<Consumible> consumible;
     Ref<GameObject> reward;
 

@@ -27,12 +27,12 @@ public:
     Ref<Block> block;
     Ref<GameObject> poperRingPrefab;
     Ref<AudioSource> sound;
-    int minRings = 0;
+    int minRings = 0;   // rings drawn from minRings to maxRings inclusive (scene data; at least 1)
     int maxRings = 0;
     Ref<Perfecter> perfecter;
     std::vector<Ref<Sign>> upSigns;
     Ref<GameObject> consumibleItemPrefab;
-    bool hideFirstTwo = true;
+    bool hideFirstTwo = true;  // the bottom ring shows only its up sign
 
     void awake() override;
     void restore();

@@ -11,19 +11,19 @@ namespace zk {
 
 class Sign : public ComponentT<Sign> {
 public:
-    Ref<Block> block;
-    float height = 2;
+    Ref<Block> block;        // scene data; a tower's Poper sets it on the signs of its rings
+    float height = 2;        // world units above the sign the boost carries the ball (scene data; Poper: 1.5 on top)
     Ref<GameObject> arrow;
     Ref<AudioSource> sound;
     Ref<ParticleSystem> particles;
     Ref<Collider> bcollider;
-    float minPitch = 0.6f;
+    float minPitch = 0.6f;   // boost sound pitch range, both ends drawn
     float maxPitch = 0.8f;
-    float minDown = 1;
-    bool isLast = false;
+    float minDown = 1;       // world units the ball must fall below the sign before it re-arms
+    bool isLast = false;     // ends a streak: firing it asks the perfecter for its verdict
     Ref<Perfecter> perfecter;
     Ref<Consumible> consumible;
-    bool repoper = true;
+    bool repoper = true;     // a downward sign re-arms the up signs of its block's Poper
 
     void awake() override;
     void onEnable() override { restore(); }
@@ -50,7 +50,7 @@ private:
 class Stoper : public ComponentT<Stoper> {
 public:
     Ref<AudioSource> sound;
-    float minpitch = 0.75f;
+    float minpitch = 0.75f;  // stop sound pitch range, both ends drawn
     float maxpitch = 1.1f;
     Ref<ParticleSystem> particles;
 
@@ -63,7 +63,7 @@ public:
 
 class WallDown : public ComponentT<WallDown> {
 public:
-    float K = 2;
+    float K = 2;  // factor applied to the ball's velocity on every contact (scene data)
     void onCollisionEnter(const Collision& c) override;
 };
 
