@@ -171,6 +171,7 @@ Sequence Level::CoPlay() {
     if (column) column->setup();
     if (zellik && zellik->background) zellik->background->setActive(false);
     if (loading) loading->setActive(false);
+    if (levelGUI && levelGUI->arrowsGUI) levelGUI->arrowsGUI->reset();
     if (levelGUI) levelGUI->gameObject().setActive(true);
     if (goodJob) goodJob->reset();
 }

@@ -15,7 +15,9 @@ public:
     Ref<Text> totalA;
     Ref<Text> totalB;
     Ref<Animator> _animator;
-    void onEnable() override;
+    // The counter belongs to the level: it starts at zero with each level and survives the HUD
+    // being hidden (the pause screen), so the end screen banks all of it.
+    void reset();
     void addArrow();
     void visitRefs(RefVisitor& v) override {
         v("totalA", totalA);

@@ -1,0 +1,137 @@
+// What a new player ran into: the ball held, the pause, leaving for the menu, odd columns.
+#include "game_fixture.h"
+#include "gadgets/sign.h"
+#include "platform/scene/layers.h"
+#include "platform/ui/ui.h"
+
+namespace zk::test {
+namespace {
+
+// Lets the ball rise into the end tube from just below it.
+void riseIntoTube(const GameScene& gs) {
+    gs.ball->gameObject().setPosition(gs.endTube->ballPosition->position() - Vec3(0, 0.6f, 0));
+    gs.ball->body->setVelocity(Vec3(0, 1, 0));
+}
+
+// After a jelly pad (which makes the ball "Invisible" on its way up) the ball was caught still
+// rising: held, it kept reporting that speed, kept the layer, and from then on, level after
+// level, no sign was ever spent.
+TEST_F(GameFixture, AHeldBallIsStillAndGetsItsOwnLayerBack) {
+    struct Case { const char* what; bool byTube; };
+    for (const Case c : {Case{"caught by the end tube", true}, Case{"held by going to the menu", false}}) {
+        startLevel(3);
+        waitForRelease();
+        gs.ball->Invisible();
+        if (c.byTube) {
+            riseIntoTube(gs);
+            ASSERT_TRUE(runUntil([&] { return gs.ball->body->isKinematic(); }, 30)) << c.what;
+        } else {
+            gs.ball->body->setVelocity(Vec3(0, 5, 0));
+            gs.zellik->goToMenu();
+        }
+        frames(40);  // the praise's slow motion runs meanwhile
+        EXPECT_EQ(gs.ball->body->velocity(), Vec3(0)) << c.what;
+        EXPECT_EQ(gs.ball->gameObject().layer(), Layers::Ball) << c.what;
+        gs.zellik->goToMenu();
+        // The next climb starts as a plain ball: a sign it meets is spent.
+        startLevel(4);
+        waitForRelease();
+        EXPECT_EQ(gs.ball->gameObject().layer(), Layers::Ball) << c.what;
+        Sign* sign = nullptr;
+        for (auto& b : gs.column->blocks)
+            if (!sign && b) sign = b->gameObject().getComponentInChildren<Sign>();
+        ASSERT_NE(sign, nullptr);
+        ASSERT_TRUE(sign->armed());
+        gs.ball->gameObject().setPosition(sign->gameObject().position() - Vec3(0, 0.5f, 0));
+        sign->onTriggerEnter(*gs.ball->gameObject().getComponent<Collider>());
+        EXPECT_FALSE(sign->armed()) << c.what;
+        gs.zellik->goToMenu();
+    }
+}
+
+// Opening the pause screen and pressing OK threw away the arrows caught so far: the end screen
+// banked only those caught after the pause.
+// This departs on purpose from the first design, which reset the counter whenever the HUD came
+// back: it is reset when a level starts, never when the HUD returns.
+TEST_F(GameFixture, PausingKeepsTheArrowsOfTheLevel) {
+    startLevel(3);
+    waitForRelease();
+    gs.ball->body->setKinematic(true);  // no pick-ups: only the arrows this test adds
+    ArrowsGUI& arrows = *gs.levelGUI->arrowsGUI;
+    for (int i = 0; i < 3; ++i) arrows.addArrow();
+    gs.levelGUI->showSettings();
+    frames(2);
+    gs.settings->okClicked();
+    frames(2);
+    EXPECT_EQ(arrows.totalA->text, "3");
+    EXPECT_EQ(arrows.totalB->text, "3");
+    arrows.addArrow();
+    gs.endLevelGUI->show("3", "", "");
+    EXPECT_EQ(gs.endLevelGUI->obtainedArrows->text, "+4");
+    EXPECT_EQ(PlayerPrefs::GetInt("total"), 4);
+    // The next level counts from zero from its build on.
+    const Ref<Block> oldFirst = gs.column->blocks.front();
+    gs.endLevelGUI->button->click();
+    ASSERT_TRUE(runUntil([&] { return !gs.column->blocks.empty() && gs.column->blocks.front() != oldFirst; }, 200));
+    ASSERT_TRUE(gs.ball->body->isKinematic());
+    EXPECT_EQ(arrows.totalA->text, "0");
+    EXPECT_EQ(arrows.totalB->text, "0");
+}
+
+// "COMPLETED", the pause within the second and a half it shows, OK, NEXT: the word stayed on
+// screen over the whole next level.
+TEST_F(GameFixture, APraiseCutShortByThePauseDoesNotStayOnScreen) {
+    startLevel(2);
+    waitForRelease();
+    riseIntoTube(gs);
+    ASSERT_TRUE(runUntil([&] { return gs.ball->body->isKinematic(); }, 30));
+    frames(30);
+    auto& praise = *gs.levelGUI->perfecterText->gameObject().getComponent<CanvasGroup>();
+    ASSERT_GT(praise.alpha, 0.5f);
+    gs.levelGUI->showSettings();
+    frames(5);
+    gs.settings->okClicked();
+    ASSERT_TRUE(runUntil([&] { return gs.endLevelGUI->gameObject().activeSelf(); }, 60 * 5));
+    gs.endLevelGUI->button->click();
+    ASSERT_TRUE(runUntil([&] { return gs.level->number == 3 && !gs.ball->body->isKinematic(); }, 300));
+    frames(10);
+    EXPECT_FLOAT_EQ(praise.alpha, 0);
+}
+
+// A column asked for no blocks never let the ball go, and its level never ended.
+TEST_F(GameFixture, AColumnAlwaysHasABlockAndReleasesTheBall) {
+    for (int asked : {0, -3}) {
+        startLevel(2);
+        gs.column->stopAllSequences();
+        gs.column->totalBlocks = asked;
+        gs.column->setup();
+        waitForRelease();
+        EXPECT_EQ(gs.column->blocks.size(), 1u) << asked;
+        riseIntoTube(gs);
+        ASSERT_TRUE(runUntil([&] { return gs.endLevelGUI->gameObject().activeSelf(); }, 60 * 5)) << asked;
+        gs.endLevelGUI->goToMenu();
+    }
+}
+
+// Left for the menu mid-climb, the next column was built one face off: its first block stood on
+// the initial block while that was still turned.
+TEST_F(GameFixture, EveryBuildStartsFromTheInitialBlocksRestHeading) {
+    auto headings = [&] {
+        std::vector<long> h;
+        for (auto& b : gs.column->blocks) h.push_back(std::lround(headingDegrees(b->gameObject().rotation())));
+        return h;
+    };
+    Random::global().initState(77);
+    startLevel(5);
+    const std::vector<long> fresh = headings();
+    waitForRelease();
+    frames(60);  // the initial block has turned away by now
+    gs.zellik->goToMenu();
+    Random::global().initState(77);
+    startLevel(5);
+    EXPECT_EQ(headings(), fresh);
+    EXPECT_NEAR(headingDegrees(gs.column->initialBlock->connector->rotation()), 0, 1e-3);
+}
+
+}  // namespace
+}  // namespace zk::test
