@@ -24,6 +24,17 @@ int Level::blocksFor(int n) {
     return 5 + 3 * (std::min(n, 4) - 1) + std::max(0, std::min(n, 12) - 4);
 }
 
+float Level::timeScaleFor(int n) {
+    // Summed step by step in float, as LevelUp does, so both give the very same value.
+    float s = 1.0f;
+    for (int i = 1; i < std::clamp(n, 1, 40); ++i) s += 0.0075f;
+    return s;
+}
+
+int Level::lastLevel() { return std::clamp(static_cast<int>(PlayerPrefs::GetInt("last", 0)), 0, kMaxLevel); }
+
+int Level::nextLevel() { return std::min(lastLevel() + 1, kMaxLevel); }
+
 void Level::awake() {
     if (!PlayerPrefs::HasKey("selected")) {
         PlayerPrefs::SetString("selected", "cyan");
@@ -57,14 +68,14 @@ void Level::gotItPlay(int current) {
     if (zellik && zellik->tapSound) zellik->tapSound->Play();
     if (zellik && zellik->loopMenu) startSequence(FadeOut(zellik->loopMenu, 0.5f));
     if (howToPlay) howToPlay->setActive(false);
-    if (column) column->totalBlocks = 5;
-    Time::setTimeScale(1);
-    number = 1;
-    for (int i = 1; i < current; ++i) LevelUp();
+    number = std::clamp(current, 1, kMaxLevel);
+    if (column) column->totalBlocks = blocksFor(number);
+    Time::setTimeScale(timeScaleFor(number));
     startSequence(CoPlay());
 }
 
 void Level::LevelUp() {
+    if (number >= kMaxLevel) return;  // the last numbered level is played again
     number += 1;
     if (column) {
         if (number <= 4)

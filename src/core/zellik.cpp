@@ -33,7 +33,7 @@ void Menu::onEnable() {
 }
 
 void Menu::startClicked() {
-    if (zellik) zellik->playClicked(PlayerPrefs::GetInt("last", 0) + 1);
+    if (zellik) zellik->playClicked(Level::nextLevel());
 }
 
 void Menu::playClicked(int current) {

@@ -78,7 +78,7 @@ bool autoplayLevels(Engine& engine, const GameScene& gs, int first, int last,
         r.seconds = lv.speed > 0 ? h / lv.speed : 0.0f;
         r.arrows = gs.endLevelGUI->obtainedArrows ? parseCount(gs.endLevelGUI->obtainedArrows->text) : 0;
         r.total = PlayerPrefs::GetInt("total", 0);
-        r.last = PlayerPrefs::GetInt("last", 0);
+        r.last = Level::lastLevel();
         onLevel(r);
         if (n == last) break;
         // The autoplayer presses the end screen's main button.

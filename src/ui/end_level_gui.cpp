@@ -17,7 +17,7 @@ void EndLevelGUI::show(const std::string& lvl, const std::string& /*time*/, cons
         const std::string& t = level->levelGUI->arrowsGUI->totalA->text;
         std::from_chars(t.data(), t.data() + t.size(), won);
     }
-    PlayerPrefs::SetInt("total", PlayerPrefs::GetInt("total", 0) + won);
+    PlayerPrefs::SetInt("total", addCounts(PlayerPrefs::GetInt("total", 0), won));
     if (obtainedArrows) {
         // Appending (not "+" + s) keeps g++ 12's -Wrestrict false positive quiet.
         std::string text = "+";

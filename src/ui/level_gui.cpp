@@ -20,6 +20,11 @@ std::string formatF2(float v) {
     return buf;
 }
 
+int addCounts(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 namespace {
 int parseCount(const std::string& s) {
     int n = 0;
@@ -34,8 +39,7 @@ void ArrowsGUI::reset() {
 }
 
 void ArrowsGUI::addArrow() {
-    const int had = totalA ? parseCount(totalA->text) : 0;
-    const int count = had < std::numeric_limits<int>::max() ? had + 1 : had;
+    const int count = addCounts(totalA ? parseCount(totalA->text) : 0, 1);
     const std::string s = std::to_string(count);
     if (totalB) totalB->setText(s);
     if (totalA) totalA->setText(s);

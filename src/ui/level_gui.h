@@ -82,4 +82,7 @@ public:
 // "F2": two decimals.
 std::string formatF2(float v);
 
+// Counts of arrows or neon add up to INT_MAX and stop there rather than wrap.
+int addCounts(int a, int b);
+
 }  // namespace zk

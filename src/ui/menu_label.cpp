@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "platform/services/prefs.h"
+#include "core/level.h"
 
 namespace zk {
 
 void MenuLevelLabel::onEnable() {
     if (!text) text.reset(gameObject().getComponent<Text>());
-    if (text) text->setText("LEVEL " + std::to_string(PlayerPrefs::GetInt("last", 0) + 1));
+    if (text) text->setText("LEVEL " + std::to_string(Level::nextLevel()));
 }
 
 }  // namespace zk

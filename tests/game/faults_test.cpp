@@ -1,5 +1,8 @@
 // What a new player ran into: the ball held, the pause, leaving for the menu, odd columns.
+#include <climits>
+
 #include "game_fixture.h"
+#include "ui/menu_label.h"
 #include "gadgets/sign.h"
 #include "platform/scene/layers.h"
 #include "platform/ui/ui.h"
@@ -131,6 +134,69 @@ TEST_F(GameFixture, EveryBuildStartsFromTheInitialBlocksRestHeading) {
     startLevel(5);
     EXPECT_EQ(headings(), fresh);
     EXPECT_NEAR(headingDegrees(gs.column->initialBlock->connector->rotation()), 0, 1e-3);
+}
+
+// A stored "last" near the int range stalled PLAY for seconds (one level step at a time) or
+// wrapped round to "LEVEL -2147483648"; a huge arrow total wrapped the same way when banked.
+TEST_F(GameFixture, LevelNumbersAndTotalsStayInRange) {
+    // Closed form and the step after a level agree to the bit.
+    gs.level->gotItPlay(1);
+    for (int n = 1; n <= 60; ++n) {
+        EXPECT_EQ(Level::timeScaleFor(n), Time::timeScale()) << n;
+        gs.level->LevelUp();
+    }
+    gs.zellik->goToMenu();
+
+    struct Case { int stored; int plays; };
+    const Case cases[] = {{0, 1},           {-5, 1},          {7, 8},
+                          {999999, 1000000}, {1000000, 1000000}, {2147483646, 1000000},
+                          {INT_MAX, 1000000}};
+    auto* caption = engine->scene().findObjectOfType<MenuLevelLabel>();
+    ASSERT_NE(caption, nullptr);
+    for (const Case& c : cases) {
+        PlayerPrefs::SetInt("last", c.stored);
+        gs.menu->hide();
+        gs.menu->show();
+        EXPECT_EQ(caption->text->text, "LEVEL " + std::to_string(c.plays)) << c.stored;
+        gs.menu->startClicked();
+        if (c.plays == 1) gs.level->gotItPlay(1);
+        frames(2);
+        EXPECT_EQ(gs.level->number, c.plays) << c.stored;
+        EXPECT_EQ(gs.column->totalBlocks, Level::blocksFor(c.plays)) << c.stored;
+        EXPECT_EQ(gs.level->timeScale, Level::timeScaleFor(c.plays)) << c.stored;
+        gs.zellik->goToMenu();
+    }
+
+    // Started directly: nothing below level 1, nothing above the last numbered level; the
+    // challenge levels are plain numbers in range.
+    const Case direct[] = {{0, 1}, {-7, 1}, {INT_MIN, 1}, {100, 100}, {127, 127}, {INT_MAX, 1000000}};
+    for (const Case& c : direct) {
+        gs.level->gotItPlay(c.stored);
+        frames(2);
+        EXPECT_EQ(gs.level->number, c.plays) << c.stored;
+        EXPECT_EQ(gs.column->totalBlocks, Level::blocksFor(c.plays)) << c.stored;
+        gs.zellik->goToMenu();
+    }
+    // After the last numbered level comes the last numbered level again.
+    gs.level->gotItPlay(1000000);
+    gs.level->LevelUp();
+    EXPECT_EQ(gs.level->number, 1000000);
+    gs.zellik->goToMenu();
+
+    // Sums of counts stop at INT_MAX.
+    struct Sum { int stored; const char* caught; int total; const char* shown; };
+    const Sum sums[] = {{40, "7", 47, "+7"}, {INT_MAX - 2, "5", INT_MAX, "+5"}, {INT_MAX, "2147483647", INT_MAX, "+2147483647"}};
+    for (const Sum& c : sums) {
+        PlayerPrefs::SetInt("total", c.stored);
+        gs.levelGUI->arrowsGUI->totalA->setText(c.caught);
+        gs.endLevelGUI->show("3", "", "");
+        EXPECT_EQ(PlayerPrefs::GetInt("total"), c.total) << c.stored;
+        EXPECT_EQ(gs.endLevelGUI->obtainedArrows->text, c.shown) << c.stored;
+        gs.endLevelGUI->hide();
+    }
+    gs.levelGUI->arrowsGUI->totalA->setText("2147483647");
+    gs.levelGUI->arrowsGUI->addArrow();
+    EXPECT_EQ(gs.levelGUI->arrowsGUI->totalA->text, "2147483647");
 }
 
 }  // namespace
