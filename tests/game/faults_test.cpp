@@ -199,5 +199,39 @@ TEST_F(GameFixture, LevelNumbersAndTotalsStayInRange) {
     EXPECT_EQ(gs.levelGUI->arrowsGUI->totalA->text, "2147483647");
 }
 
+// On the desktop Escape did nothing: it now leaves the game from the menu and pauses a level,
+// and it stays the text field's own key while one is being typed in.
+TEST_F(GameFixture, EscapeQuitsFromTheMenuAndPausesALevelButNotWhileTyping) {
+    int quits = 0;
+    gs.zellik->onQuit = [&] { ++quits; };
+    auto& field = engine->scene().create("Field").addComponent<InputField>();
+    struct Case { const char* what; bool inLevel; bool typing; int quits; bool paused; };
+    const Case cases[] = {
+        {"menu", false, false, 1, false},
+        {"menu, typing", false, true, 0, false},
+        {"level", true, false, 0, true},
+        {"level, typing", true, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        if (c.inLevel) {
+            startLevel(2);
+            waitForRelease();
+        }
+        if (c.typing) field.focus();
+        quits = 0;
+        input().feedKeyDown(Key::Escape);
+        engine->frame();
+        input().feedKeyUp(Key::Escape);
+        EXPECT_EQ(quits, c.quits) << c.what;
+        EXPECT_EQ(gs.settings->gameObject().activeSelf(), c.paused) << c.what;
+        EXPECT_EQ(Time::timeScale() == 0, c.paused) << c.what;
+        EXPECT_EQ(gs.levelGUI->gameObject().activeSelf(), c.inLevel && !c.paused) << c.what;
+        EXPECT_FALSE(field.isFocused()) << c.what;  // the field's Escape ended its editing
+        if (c.paused) gs.settings->okClicked();
+        if (c.inLevel) gs.zellik->goToMenu();
+        frames(1);
+    }
+}
+
 }  // namespace
 }  // namespace zk::test
