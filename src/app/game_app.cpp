@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/subsystems.h"
 #include "autoplay/autoplayer.h"
@@ -42,6 +44,16 @@ void writeMaterials(JsonWriter& w, const std::vector<Ref<MeshRenderer>>& octagon
         else w.null();
     }
     w.endArray();
+}
+
+// The refresh rate of the display the window is on, 60 Hz when the display does not say.
+int refreshRate(const Window& window) {
+    auto* w = static_cast<SDL_Window*>(window.sdlWindow());
+    const int display = w ? SDL_GetWindowDisplayIndex(w) : 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
 }
 
 }  // namespace
@@ -173,16 +185,24 @@ int runWindow(const Options& o) {
         // With a level range the demo starts where it says, as the level selector would.
         if (o.levels) gs.zellik->playClicked(o.levels->first);
     }
+    bool quit = false;
+    gs.zellik->onQuit = [&quit] { quit = true; };
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     int frames = 0;
-    while (window.pollEvents(engine.input())) {
+    while (!quit && window.pollEvents(engine.input())) {
         const Uint64 now = SDL_GetPerformanceCounter();
         const double dt = static_cast<double>(now - last) / freq;
         last = now;
         engine.frame(dt);
         if (o.frames && ++frames >= *o.frames) break;
+        // Without vsync (virtual displays, some drivers) the swap returns at once: sleep the
+        // rest of the display's frame rather than render frames nobody sees on every core.
+        const double period = 1.0 / refreshRate(window);
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+        if (spent < period) std::this_thread::sleep_for(std::chrono::duration<double>(period - spent));
     }
+    gs.zellik->onQuit = nullptr;
     return 0;
 }
 

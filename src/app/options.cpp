@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string>
+
+#include "core/level.h"
 
 namespace zk::app {
 namespace {
@@ -44,11 +47,11 @@ Options:
                          or with --autoplay after --at T scaled seconds of the level)
   --at T                 with --autoplay --screenshot: seconds of scaled time into the level
   --dump-column          build a level's column and print it as one JSON object, then exit
-  --level N              the level for --dump-column (default 1)
+  --level N              the level for --dump-column (default 1, at most 1000000)
   --seed S               seed the game's random generator with S right before the build
   --autoplay             let the autoplayer play (in the window, or with --headless)
-  --levels A-B           with --autoplay --headless: play levels A to B, printing one JSON line
-                         per level; in the window the demo starts at level A
+  --levels A-B           with --autoplay --headless: play levels A to B (at most 1000000), printing
+                         one JSON line per level; in the window the demo starts at level A
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960)
 
@@ -80,7 +83,20 @@ ParseResult parse(const std::vector<std::string>& args) {
             o.autoplay = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
-        } else if (a == "--frames" || a == "--level" || a == "--width" || a == "--height") {
+        } else if (a == "--level") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            long long n = 0;
+            if (!parseNumber(*v, n) || n < 0) {
+                r.error = a + ": not a valid number: " + *v;
+                break;
+            }
+            if (n > Level::kMaxLevel) {
+                r.error = a + ": levels go up to " + std::to_string(Level::kMaxLevel) + ": " + *v;
+                break;
+            }
+            o.level = static_cast<int>(n);
+        } else if (a == "--frames" || a == "--width" || a == "--height") {
             const std::string* v = need(i, a);
             if (!v) break;
             int n = 0;
@@ -89,7 +105,6 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             if (a == "--frames") o.frames = n;
-            else if (a == "--level") o.level = n;
             else if (a == "--width") o.width = n;
             else o.height = n;
         } else if (a == "--seed") {
@@ -115,13 +130,17 @@ ParseResult parse(const std::vector<std::string>& args) {
             const std::string* v = need(i, a);
             if (!v) break;
             size_t dash = v->find('-');
-            int lo = 0, hi = 0;
+            long long lo = 0, hi = 0;
             if (dash == std::string::npos || !parseNumber(v->substr(0, dash), lo) ||
                 !parseNumber(v->substr(dash + 1), hi) || lo < 1 || hi < lo) {
                 r.error = "--levels: expected A-B with 1 <= A <= B: " + *v;
                 break;
             }
-            o.levels = std::make_pair(lo, hi);
+            if (hi > Level::kMaxLevel) {
+                r.error = "--levels: levels go up to " + std::to_string(Level::kMaxLevel) + ": " + *v;
+                break;
+            }
+            o.levels = std::make_pair(static_cast<int>(lo), static_cast<int>(hi));
         } else if (a == "--data-dir" || a == "--screenshot") {
             const std::string* v = need(i, a);
             if (!v) break;

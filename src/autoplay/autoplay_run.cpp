@@ -73,7 +73,7 @@ bool autoplayLevels(Engine& engine, const GameScene& gs, int first, int last,
         r.seconds = lv.speed > 0 ? h / lv.speed : 0.0f;
         r.arrows = gs.endLevelGUI->obtainedArrows ? parseCount(gs.endLevelGUI->obtainedArrows->text) : 0;
         r.total = PlayerPrefs::getInt("total", 0);
-        r.last = PlayerPrefs::getInt("last", 0);
+        r.last = Level::lastLevel();
         onLevel(r);
         if (n == last) break;
         // The autoplayer presses the end screen's main button.

@@ -24,13 +24,18 @@ void Column::setup() {
         if (b) zk::destroy(b->object());
     blocks.clear();
     if (nut) nut->Reset();
+    // The first block is laid on the initial block's connector: it must stand at rest, even when
+    // the last level was left mid-climb with the initial block still turned.
+    if (initialBlock && initialBlock->nut) initialBlock->nut->Reset();
 
     const int c = unlockedTemplates();
     float W = 0;
     for (int i = 0; i <= c; ++i)
         if (Block* b = blockPrefabs[i]->getComponent<Block>()) W += b->probability;
 
-    for (int i = 0; i < totalBlocks; ++i) {
+    // Never an empty column: it would never release the ball, and the level would never end.
+    const int count = std::max(totalBlocks, 1);
+    for (int i = 0; i < count; ++i) {
         if (period > 0 && i % period == 0 && i / period >= 2 && blopPrefab) AddBlock(*blopPrefab);
         const int idx = RndIndex(W);
         if (idx >= 0 && idx < static_cast<int>(blockPrefabs.size()) && blockPrefabs[idx])

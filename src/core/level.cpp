@@ -27,6 +27,17 @@ int Level::blocksFor(int n) {
     return 5 + 3 * (std::min(n, 4) - 1) + std::max(0, std::min(n, 12) - 4);
 }
 
+float Level::timeScaleFor(int n) {
+    // Summed step by step in float, as LevelUp does, so both give the very same value.
+    float s = 1.0f;
+    for (int i = 1; i < std::clamp(n, 1, 40); ++i) s += 0.0075f;
+    return s;
+}
+
+int Level::lastLevel() { return std::clamp(static_cast<int>(PlayerPrefs::getInt("last", 0)), 0, kMaxLevel); }
+
+int Level::nextLevel() { return std::min(lastLevel() + 1, kMaxLevel); }
+
 void Level::awake() {
     if (!PlayerPrefs::hasKey("selected")) {
         PlayerPrefs::setString("selected", "cyan");
@@ -60,14 +71,14 @@ void Level::gotItPlay(int current) {
     if (zellik && zellik->tapSound) zellik->tapSound->play();
     if (zellik && zellik->loopMenu) startSequence(FadeOut(zellik->loopMenu, 0.5f));
     if (howToPlay) howToPlay->setActive(false);
-    if (column) column->totalBlocks = 5;
-    if (gameSpeed) gameSpeed->setLevelSpeed(1);
-    number = 1;
-    for (int i = 1; i < current; ++i) LevelUp();
+    number = std::clamp(current, 1, kMaxLevel);
+    if (column) column->totalBlocks = blocksFor(number);
+    if (gameSpeed) gameSpeed->setLevelSpeed(timeScaleFor(number));
     startSequence(CoPlay());
 }
 
 void Level::LevelUp() {
+    if (number >= kMaxLevel) return;  // the last numbered level is played again
     number += 1;
     if (column) {
         if (number <= 4)
@@ -174,6 +185,7 @@ Sequence Level::CoPlay() {
     if (column) column->setup();
     if (zellik && zellik->background) zellik->background->setActive(false);
     if (loading) loading->setActive(false);
+    if (levelGUI && levelGUI->arrowsGUI) levelGUI->arrowsGUI->reset();
     if (levelGUI) levelGUI->gameObject().setActive(true);
     if (goodJob) goodJob->reset();
 }

@@ -60,8 +60,15 @@ public:
     Sequence FadeOut(Ref<AudioSource> audioSource, float fadeTime);
     Sequence hideFlash();
 
-    // Blocks and time scale of a level as the level steps give them.
+    // Numbered levels go up to this one.
+    static constexpr int kMaxLevel = 1000000;
+
+    // Blocks and time scale of a level as the level steps give them (levels below 1 as level 1).
     static int blocksFor(int level);
+    static float timeScaleFor(int level);
+    // The stored "last" level, read within 0..kMaxLevel, and the level PLAY leads to after it.
+    static int lastLevel();
+    static int nextLevel();
 
     void visitRefs(RefVisitor& v) override {
         v("zellik", zellik);

@@ -9,8 +9,23 @@
 #include "platform/physics/physics.h"
 #include "platform/services/log.h"
 #include "ui/menu.h"
+#include "platform/loop/engine.h"
+#include "platform/ui/ui.h"
+#include "ui/level_gui.h"
+#include "ui/settings.h"
 
 namespace zk {
+
+void Zellik::update() {
+    if (!Engine::current().input().keyWentDown(Key::Escape)) return;
+    // A text field being typed in takes its own Escape: it ends the editing, nothing more.
+    if (const EventSystem* es = EventSystem::find(); es && es->focused()) return;
+    if (menu && menu->gameObject().activeInScene()) {
+        if (onQuit) onQuit();
+    } else if (level && level->levelGUI && level->levelGUI->gameObject().activeInScene()) {
+        level->levelGUI->showSettings();  // as the HUD's pause button
+    }
+}
 
 void Zellik::playClicked(int current) {
     if (menu) menu->hide();

@@ -1,6 +1,8 @@
 #pragma once
 // The root component: routes the player between the menu, the level and the settings screen, and
 // holds the shared sounds.
+#include <functional>
+
 #include "core/fwd.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/component.h"
@@ -17,7 +19,10 @@ public:
     Ref<GameObject> background;
     Ref<Settings> settings;
     Ref<GameSpeed> gameSpeed;
+    // Asked for by Escape in the menu; the window's loop ends the game, headless runs leave it unset.
+    std::function<void()> onQuit;
 
+    void update() override;
     void playClicked(int current);
     void goToMenu();
 

@@ -17,7 +17,7 @@ void EndLevelGUI::show(const std::string& lvl, const std::string& /*time*/, cons
         const std::string& t = level->levelGUI->arrowsGUI->totalA->text;
         std::from_chars(t.data(), t.data() + t.size(), won);
     }
-    PlayerPrefs::setInt("total", PlayerPrefs::getInt("total", 0) + won);
+    PlayerPrefs::setInt("total", addCounts(PlayerPrefs::getInt("total", 0), won));
     if (obtainedArrows) {
         // Appending (not "+" + s) keeps g++ 12's -Wrestrict false positive quiet.
         std::string text = "+";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "core/ball.h"
 #include "core/column.h"
@@ -19,6 +20,11 @@ std::string formatF2(float v) {
     return buf;
 }
 
+int addCounts(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 namespace {
 int parseCount(const std::string& s) {
     int n = 0;
@@ -27,13 +33,13 @@ int parseCount(const std::string& s) {
 }
 }  // namespace
 
-void ArrowsGUI::onEnable() {
+void ArrowsGUI::reset() {
     if (totalB) totalB->setText("0");
     if (totalA) totalA->setText("0");
 }
 
 void ArrowsGUI::addArrow() {
-    const int count = (totalA ? parseCount(totalA->text) : 0) + 1;
+    const int count = addCounts(totalA ? parseCount(totalA->text) : 0, 1);
     const std::string s = std::to_string(count);
     if (totalB) totalB->setText(s);
     if (totalA) totalA->setText(s);
@@ -55,10 +61,7 @@ void LevelGUI::play() {
     if (clock) clock->setText("0");
     playing = true;
     if (levelText && level) levelText->setText("level\n" + std::to_string(level->number));
-    if (arrowsGUI) {
-        if (arrowsGUI->totalB) arrowsGUI->totalB->setText("0");
-        if (arrowsGUI->totalA) arrowsGUI->totalA->setText("0");
-    }
+    if (arrowsGUI) arrowsGUI->reset();
 }
 
 void LevelGUI::stop() {

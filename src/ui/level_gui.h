@@ -15,7 +15,9 @@ public:
     Ref<Text> totalA;
     Ref<Text> totalB;
     Ref<Animator> _animator;
-    void onEnable() override;
+    // The counter belongs to the level: it starts at zero with each level and survives the HUD
+    // being hidden (the pause screen), so the end screen banks all of it.
+    void reset();
     void addArrow();
     void visitRefs(RefVisitor& v) override {
         v("totalA", totalA);
@@ -79,5 +81,8 @@ public:
 
 // "F2": two decimals.
 std::string formatF2(float v);
+
+// Counts of arrows or neon add up to INT_MAX and stop there rather than wrap.
+int addCounts(int a, int b);
 
 }  // namespace zk

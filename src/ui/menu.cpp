@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/level.h"
 #include "core/zellik.h"
 #include "platform/services/prefs.h"
 #include "ui/settings.h"
@@ -13,7 +14,7 @@ void Menu::onEnable() {
 }
 
 void Menu::startClicked() {
-    if (zellik) zellik->playClicked(PlayerPrefs::getInt("last", 0) + 1);
+    if (zellik) zellik->playClicked(Level::nextLevel());
 }
 
 void Menu::playClicked(int current) {
@@ -38,7 +39,7 @@ void Menu::showSettings() {
 
 void MenuLevelLabel::onEnable() {
     if (!text) text.reset(gameObject().getComponent<Text>());
-    if (text) text->setText("LEVEL " + std::to_string(PlayerPrefs::getInt("last", 0) + 1));
+    if (text) text->setText("LEVEL " + std::to_string(Level::nextLevel()));
 }
 
 }  // namespace zk

@@ -46,10 +46,22 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--data-dir", ""}, false},
         {{"--width", "10"}, false},
         {{"--bogus"}, false},
+        // Numbered levels go up to 1000000.
+        {{"--dump-column", "--level", "1000000"}, true},
+        {{"--dump-column", "--level", "1000001"}, false},
+        {{"--dump-column", "--level", "2000000000"}, false},
+        {{"--dump-column", "--level", "99999999999"}, false},
+        {{"--autoplay", "--levels", "999999-1000000"}, true},
+        {{"--autoplay", "--levels", "1-1000001"}, false},
+        {{"--autoplay", "--levels", "2147483647-2147483647"}, false},
     };
     for (const Case& c : cases) {
         auto r = parse(c.args);
         EXPECT_EQ(r.error.empty(), c.ok) << c.args.front() << " " << r.error;
+    }
+    for (const char* bad : {"--level", "--levels"}) {
+        const std::string e = parse({bad, bad == std::string("--level") ? "1000001" : "5-1000001"}).error;
+        EXPECT_NE(e.find("1000000"), std::string::npos) << e;
     }
     auto r = parse({"--autoplay", "--levels", "3-7", "--seed", "9"});
     ASSERT_TRUE(r.options.levels);
@@ -69,6 +81,8 @@ TEST(CommandLine, BinaryContracts) {
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
+    EXPECT_EQ(run("--dump-column --level 2000000000" + data).status, 2);
+    EXPECT_EQ(run("--headless --autoplay --levels 2147483647-2147483647" + data).status, 2);
     EXPECT_EQ(run("--headless --frames 30" + data).status, 0);
 
     // The first run stored the fresh-install keys.

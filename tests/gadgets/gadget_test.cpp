@@ -194,9 +194,9 @@ TEST_F(GadgetTest, BlopThrowsWithItsSpeedRuleAndPaysOneArrowOnce) {
     }
     EXPECT_TRUE(cons.consumed);
     EXPECT_FALSE(blop.reward->activeSelf());
-    EXPECT_EQ(gs.arrowRewarder->created() + static_cast<int>(gs.arrowRewarder->pool.size()) >= 0, true);
     // Exactly one arrow launched for the two throws.
     frames(2);
+    EXPECT_EQ(gs.arrowRewarder->created() - static_cast<int>(gs.arrowRewarder->pool.size()), 1);
     int flying = 0;
     for (auto* a : engine->scene().findObjectOfType<FollowCamera>()->rewardPosition->getComponentsInChildren<ArrowReward>(false))
         flying += a->gameObject().activeSelf();
@@ -262,26 +262,35 @@ TEST_F(GadgetTest, RewardTriggerPaysOncePerLevel) {
 
 TEST_F(GadgetTest, LandingSoundsAreSpacedInRealTimeWhateverTheTimeScale) {
     gs.level->timeScaler->setEnabled(false);
-    Time::setTimeScale(0.5f);
-    gs.arrowRewarder->reward(10);
-    const double u0 = Time::unscaledTimeExact();
-    int landed = 0, sounds = 0;
-    std::vector<double> soundTimes;
-    int lastOneShots = 0;
-    runUntil([&] {
-        const int n = gs.arrowRewarder->sound->playingOneShots();
-        if (n > lastOneShots) soundTimes.push_back(Time::unscaledTimeExact() - u0);
-        lastOneShots = n;
-        landed = std::stoi(gs.levelGUI->arrowsGUI->totalA->text);
-        return landed == 10;
-    }, 60 * 20);
-    EXPECT_EQ(landed, 10);
-    sounds = static_cast<int>(soundTimes.size());
-    // A flight is 2 scaled seconds: 4 real seconds at half speed.
-    ASSERT_GE(sounds, 1);
-    EXPECT_NEAR(soundTimes.front(), 4.0, 0.05);
-    // Arrows land 0.2 real seconds apart at half speed: every one may sound, none closer than 0.15 s.
-    for (size_t i = 1; i < soundTimes.size(); ++i) EXPECT_GE(soundTimes[i] - soundTimes[i - 1], 0.15 - 1e-6);
+    // Arrows leave 0.1 scaled seconds apart: at half speed they land 0.2 real seconds apart and
+    // every one may sound; at double speed 0.05 s apart, and the 0.15 s spacing must thin them.
+    struct Case { float scale; bool everyOneSounds; };
+    for (const Case c : {Case{0.5f, true}, Case{2.0f, false}}) {
+        SCOPED_TRACE(c.scale);
+        gs.levelGUI->arrowsGUI->totalA->setText("0");
+        frames(60);  // clear of the last sound
+        Time::setTimeScale(c.scale);
+        gs.arrowRewarder->reward(10);
+        const double u0 = Time::unscaledTimeExact();
+        int landed = 0;
+        std::vector<double> soundTimes;
+        int lastOneShots = gs.arrowRewarder->sound->playingOneShots();
+        runUntil([&] {
+            const int n = gs.arrowRewarder->sound->playingOneShots();
+            if (n > lastOneShots) soundTimes.push_back(Time::unscaledTimeExact() - u0);
+            lastOneShots = n;
+            landed = std::stoi(gs.levelGUI->arrowsGUI->totalA->text);
+            return landed == 10;
+        }, 60 * 20);
+        EXPECT_EQ(landed, 10);
+        // A flight is 2 scaled seconds.
+        ASSERT_GE(soundTimes.size(), 2u);
+        EXPECT_NEAR(soundTimes.front(), 2.0 / c.scale, 0.05);
+        for (size_t i = 1; i < soundTimes.size(); ++i) EXPECT_GE(soundTimes[i] - soundTimes[i - 1], 0.15 - 1e-6);
+        if (c.everyOneSounds) EXPECT_EQ(soundTimes.size(), 10u);
+        else EXPECT_LT(soundTimes.size(), 10u);
+        Time::setTimeScale(1);
+    }
 }
 
 }  // namespace

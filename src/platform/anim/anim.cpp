@@ -169,7 +169,13 @@ void Animator::onEnable() {
     if (!idle.tweens.empty() && !*playing_) begin(idle, true);
 }
 
-void Animator::onDisable() { *playing_ = false; }
+void Animator::onDisable() {
+    if (!*playing_) return;
+    *playing_ = false;
+    // A clip cut short is settled now, a loop at its start and any other clip at its end, so its
+    // object does not come back frozen half-way (a praise left on screen, a pop left swollen).
+    if (const std::shared_ptr<Playback> pb = *pb_) evaluate(pb->clip.loop ? 0.0f : pb->clip.length());
+}
 
 void Animator::begin(const AnimationClip& clip, bool loop) {
     // The storage of the clip before is refilled in place, unless an evaluation further up the
@@ -263,9 +269,9 @@ void Animator::update() {
         evaluate(*time_);
         return;
     }
+    *playing_ = false;  // over: a deactivation by its last values has nothing left to settle
     evaluate(len);
     if (*pb_ != pb) return;
-    *playing_ = false;
     const bool toIdle = pb->clip.returnToIdle;
     pb.reset();  // so that the idle clip refills this storage in place
     if (toIdle && !idle.tweens.empty()) begin(idle, true);

@@ -11,6 +11,8 @@
 //   - setBool(name, v) plays the whenTrue clip when the bool becomes true and the whenFalse clip
 //     when it becomes false; setting the value it already has does nothing. Bools start false.
 //   - A clip that ends holds its end state (every tween at `to`). A looping clip never ends.
+//   - A clip cut short by a deactivation (of the object or the animator) is settled there: a
+//     clip at its end state, a looping one at its start. It does not resume.
 //   - The idle clip (optional, loops) plays from enable until another clip starts, and again
 //     after a clip with returnToIdle ends.
 //   - Before a tween's delay has passed its property holds `from`, unless an earlier tween of the

@@ -60,6 +60,7 @@ void Rigidbody::setKinematic(bool kinematic) {
     if (BodyRec* b = *rec_) {
         b->world->setKinematic(this, kinematic);
     } else {
+        if (kinematic && !kinematic_) heldVelocity_ = heldAngularVelocity_ = Vec3(0);
         kinematic_ = kinematic;
     }
 }

@@ -81,8 +81,9 @@ public:
     bool isKinematic() const { return kinematic_; }
     void setKinematic(bool kinematic);
 
-    // World-space linear velocity (units/s). While kinematic the value is kept, not simulated,
-    // and becomes the body's velocity when it is made dynamic again.
+    // World-space linear velocity (units/s). Making a body kinematic stops it: its velocity
+    // reads zero until set. A velocity set while kinematic is kept, not simulated, and becomes
+    // the body's velocity when it is made dynamic again.
     Vec3 velocity() const;
     void setVelocity(const Vec3& v);
     // World-space angular velocity in radians per second, kept the same way while kinematic.

@@ -774,14 +774,12 @@ void WorldImpl::syncOwnIn(ColliderRec* c) {
 void WorldImpl::setKinematic(Rigidbody* r, bool k) {
     if (r->kinematic_ == k) return;
     BodyRec* b = r->rec_.value;
-    if (b && b->dynamicInBullet) {
-        if (k) {
-            r->heldVelocity_ = zk3(b->rb->getLinearVelocity());
-            r->heldAngularVelocity_ = zk3(b->rb->getAngularVelocity());
-        } else {
-            b->rb->setLinearVelocity(bt(r->heldVelocity_));
-            b->rb->setAngularVelocity(bt(r->heldAngularVelocity_));
-        }
+    if (k) {
+        // A held body stands still: nothing of the motion it was caught in is kept.
+        r->heldVelocity_ = r->heldAngularVelocity_ = Vec3(0);
+    } else if (b && b->dynamicInBullet) {
+        b->rb->setLinearVelocity(bt(r->heldVelocity_));
+        b->rb->setAngularVelocity(bt(r->heldAngularVelocity_));
     }
     r->kinematic_ = k;
     if (b) b->structureDirty = true;

@@ -1,6 +1,9 @@
 // Animation curves, easing, and the Animator's playing rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "platform/anim/anim.h"
 #include "platform/services/log.h"
 #include "platform/ui/ui.h"
@@ -332,6 +335,43 @@ TEST_F(AnimatorTest, ClipStartedFromInsideATweenTakesOverEveryTime) {
         seconds(1);
         EXPECT_FLOAT_EQ(scale(), 1);
         label->setActive(false);
+    }
+}
+
+TEST_F(AnimatorTest, ClipCutShortByADeactivationIsSettledNotLeftHalfWay) {
+    // A clip cut half-way must not leave its object frozen there (a praise left on screen): it
+    // stands as if it had run out, a looping clip back at its start, and nothing resumes.
+    AnimationClip spin{"spin", {tween(Tween::Property::LocalEuler, Vec4(0), Vec4(0, 0, 90, 0), 0, 1)}, true};
+    anim->addTriggerClip("spin", spin);
+    struct Case {
+        const char* trigger;
+        bool byAnimator;  // the animator disabled rather than its object deactivated
+        std::function<bool()> settled;
+    };
+    const Case cases[] = {
+        {"show", false, [&] { return scale() == 1; }},
+        {"show", true, [&] { return scale() == 1; }},
+        {"hide", false, [&] { return text->color.w == 0 && !label->activeSelf(); }},
+        {"spin", true, [&] { return std::abs(panel->localRotation().z) < 1e-6f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trigger) + (c.byAnimator ? " (animator)" : " (object)"));
+        panel->setLocalScale(Vec3(5));
+        label->setActive(true);
+        text->color.w = 1;
+        anim->setTrigger(c.trigger);
+        seconds(0.25f);
+        ASSERT_TRUE(anim->isPlaying());
+        ASSERT_FALSE(c.settled());
+        if (c.byAnimator) anim->setEnabled(false);
+        else panel->setActive(false);
+        EXPECT_TRUE(c.settled());
+        EXPECT_FALSE(anim->isPlaying());
+        if (c.byAnimator) anim->setEnabled(true);
+        else panel->setActive(true);
+        seconds(0.5f);
+        EXPECT_TRUE(c.settled());
+        EXPECT_FALSE(anim->isPlaying());
     }
 }
 

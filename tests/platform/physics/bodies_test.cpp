@@ -170,15 +170,23 @@ TEST_F(BodyTest, MadeKinematicInFlightItStopsWhereItIs) {
     Rigidbody& rb = body(g);
     rb.setVelocity(Vec3(1, 2, 0));
     step(5);
+    rb.setAngularVelocity(Vec3(0, 4, 0));
     rb.setKinematic(true);
     const Vec3 held = g.position();
+    // Held, it has no velocity: game code reading it must not see the flight it was caught in.
+    EXPECT_EQ(rb.velocity(), Vec3(0));
+    EXPECT_EQ(rb.angularVelocity(), Vec3(0));
     step(30);
     EXPECT_EQ(g.position(), held);
+    EXPECT_EQ(rb.velocity(), Vec3(0));
     // Moved through its transform it goes where it is put and stays there.
     g.setPosition(Vec3(3, 3, 3));
     step(5);
     EXPECT_EQ(g.position(), Vec3(3, 3, 3));
     rb.setKinematic(false);
+    // Released, it starts from rest.
+    EXPECT_EQ(rb.velocity(), Vec3(0));
+    EXPECT_EQ(rb.angularVelocity(), Vec3(0));
     rb.setVelocity(Vec3(0, 7, 0));
     step();
     EXPECT_GT(g.position().y, 3.1f);
