@@ -1,5 +1,15 @@
 // The physics world: registration, the pair filter, and the sync of structure and poses between
 // the scene and Bullet around each step.
+//
+// Sections, in file order:
+//   helpers            pose and shape comparisons
+//   world set-up       WorldImpl construction and teardown, nearCallback (the pair filter)
+//   registration       addBody / removeBody / addCollider / removeCollider, parking switched-off
+//                      colliders, attaching colliders to bodies
+//   structure          shapes, body tuning and rebuilds, refiltering, the still-hub colliders
+//                      owned outside any body, kinematic <-> dynamic
+//   the step           sync (scene -> Bullet), writeBack (Bullet -> scene)
+//   PhysicsWorld       the public face: physicsStep, endFrame, raycast
 #include <algorithm>
 #include <cmath>
 

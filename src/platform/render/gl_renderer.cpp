@@ -1,3 +1,13 @@
+// The OpenGL renderer (3.3 core, shaders kept GLES 3.0 compatible).
+//
+// Sections, in file order:
+//   shaders            the lit, unlit, sky, sprite and overlay programs as source text
+//   targets            off-screen framebuffers (render textures, screenshots)
+//   GLRenderer::Impl   GL state and caches: compile, start/release, mesh VAOs, textures,
+//                      render targets, sweeping what the scene no longer uses
+//   drawing            drawSprites, drawCamera (one camera's draw list), drawOverlay (the UI)
+//   GLRenderer         the public face: constructors (window or off-screen), drawFrame,
+//                      readPixels, screenshot
 #include "platform/render/gl_renderer.h"
 
 #include <epoxy/gl.h>
