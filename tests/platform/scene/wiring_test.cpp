@@ -34,7 +34,7 @@ TEST(Wiring, NamesEveryEmptyRequiredFieldAndNothingElse) {
     kid.setActive(false);  // inactive objects are checked too
     Target& t = s.create("T").addComponent<Target>();
     GameObject& gone = s.create("Gone");
-    Target& doomed = gone.addComponent<Target>();
+    const Ref<Target> doomed(&gone.addComponent<Target>());  // a handle taken before it goes
 
     struct Case {
         const char* name;
@@ -48,7 +48,7 @@ TEST(Wiring, NamesEveryEmptyRequiredFieldAndNothingElse) {
         {"empty list", [&](Wired& w) { w.must.reset(&t); }, {"Root/Kid: Wired.all (empty list)"}},
         {"hole in list", [&](Wired& w) { w.must.reset(&t); w.all = {&t, nullptr}; },
          {"Root/Kid: Wired.all (empty element)"}},
-        {"destroyed target reads empty", [&](Wired& w) { w.must.reset(&doomed); w.all = {&t}; },
+        {"destroyed target reads empty", [&](Wired& w) { w.must = doomed; w.all = {&t}; },
          {"Root/Kid: Wired.must"}},
     };
     bool destroyedYet = false;
