@@ -6,7 +6,10 @@ Assets::Assets() {
     arrowMat->emission = 0.35f;
     goldMat->emission = 0.3f;
     gemMat->emission = 0.5f;
-    stopperMat->emission = 0.15f;
+    downArrowMat->emission = 0.35f;
+    plateFrameMat->emission = 0.6f;
+    stopperMat->emission = 0.3f;
+    wallMat->emission = 0.25f;
     ballMat->emission = 0.2f;
 }
 

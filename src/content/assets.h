@@ -13,6 +13,7 @@ struct Assets {
     std::shared_ptr<Mesh> arrow = Mesh::arrow(0.42f, 0.55f, 0.08f);
     std::shared_ptr<Mesh> smallArrow = Mesh::arrow(0.2f, 0.26f, 0.06f);
     std::shared_ptr<Mesh> plate = Mesh::box(Vec3(0.62f, 0.62f, 0.06f));
+    std::shared_ptr<Mesh> plateFrame = Mesh::box(Vec3(0.72f, 0.72f, 0.04f));
     std::shared_ptr<Mesh> stopperMesh = Mesh::box(Vec3(0.5f, 0.22f, 0.42f));
     std::shared_ptr<Mesh> wallMesh = Mesh::box(Vec3(0.66f, 0.18f, 0.62f));
     std::shared_ptr<Mesh> ball = Mesh::sphere(tuning::kBallRadius, 16, 24);
@@ -21,12 +22,16 @@ struct Assets {
     std::shared_ptr<Mesh> tubeRing = Mesh::torus(0.5f, 0.08f, 28, 10);
     std::shared_ptr<Mesh> quad = Mesh::quad(Vec2(2.2f, 2.2f));
     std::shared_ptr<Material> arrowMat = Material::create(rgb(1, 1, 1), ShaderKind::Lit);
-    std::shared_ptr<Material> downArrowMat = Material::create(rgb(0.20f, 0.20f, 0.26f), ShaderKind::Lit);
-    std::shared_ptr<Material> plateMat = Material::create(rgb(0.12f, 0.12f, 0.16f), ShaderKind::Lit);
-    std::shared_ptr<Material> stopperMat = Material::create(rgb(0.92f, 0.18f, 0.22f), ShaderKind::Lit);
-    std::shared_ptr<Material> wallMat = Material::create(rgb(0.30f, 0.30f, 0.34f), ShaderKind::Lit);
+    // Every gadget sits on a near-black plate with a light frame: one of the two stands out from
+    // any block colour, and the gadget's own colour stands out from the plate.
+    std::shared_ptr<Material> downArrowMat = Material::create(rgb(1.0f, 0.28f, 0.30f), ShaderKind::Lit);
+    std::shared_ptr<Material> plateMat = Material::create(rgb(0.05f, 0.05f, 0.07f), ShaderKind::Lit);
+    std::shared_ptr<Material> plateFrameMat = Material::create(rgb(0.95f, 0.95f, 0.97f), ShaderKind::Lit);
+    std::shared_ptr<Material> octagonMat = Material::create(rgb(0.12f, 0.12f, 0.16f), ShaderKind::Lit);
+    std::shared_ptr<Material> stopperMat = Material::create(rgb(1.0f, 0.20f, 0.24f), ShaderKind::Lit);
+    std::shared_ptr<Material> wallMat = Material::create(rgb(1.0f, 0.62f, 0.15f), ShaderKind::Lit);
     std::shared_ptr<Material> goldMat = Material::create(rgb(1.0f, 0.80f, 0.18f), ShaderKind::Lit);
-    std::shared_ptr<Material> gemMat = Material::create(rgb(0.35f, 1.0f, 0.95f), ShaderKind::Lit);
+    std::shared_ptr<Material> gemMat = Material::create(rgb(0.95f, 0.35f, 1.0f), ShaderKind::Lit);
     std::shared_ptr<Material> jellyMat = Material::create(rgb(0.55f, 1.0f, 0.45f, 0.85f), ShaderKind::Transparent);
     std::shared_ptr<Material> tubeMat = Material::create(rgb(1.0f, 0.95f, 0.6f), ShaderKind::Lit);
     std::shared_ptr<Material> ballMat = Material::create(rgb(0.1f, 0.9f, 1.0f), ShaderKind::Lit);

@@ -18,6 +18,7 @@ void buildBlopBlocks(Scene& scene, const Assets& a, Templates& t) {
     addOctagon(q, a, quillet.octagons);
     for (int face = 0; face < 8; ++face) {
         GameObject& slot = faceSlot(q, face, 0.4f, "Blop");
+        addPlate(slot, a, Vec3(0, -0.05f, 1.02f));
         GameObject& pad = child(slot, "Blop", Vec3(0, 0, kRail));
         pad.setLayer(GameLayers::Gadget);
         auto& blop = pad.addComponent<Blop>();

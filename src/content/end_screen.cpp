@@ -32,12 +32,12 @@ void buildEndScreen(GameObject& ui, Level& level, GameScene& gs) {
         endGUI.button.reset(&next);
         gs.nextButton.reset(&next);
         Ref<EndLevelGUI> eg(&endGUI);
-        Button& es = makeButton(end, "SettingsButton", Vec2(0.32f, 0.1f), Vec2(300, 130), "SETTINGS",
-                                rgb(0.3f, 0.3f, 0.4f), 44);
+        Button& es = makeButton(end, "SettingsButton", Vec2(0.5f, 0.1f), Vec2(300, 130), "SETTINGS",
+                                rgb(0.3f, 0.3f, 0.4f), 44, Vec2(-195, 0));
         onClick(es, [eg] { if (eg) eg->showSettings(); });
         gs.endSettingsButton.reset(&es);
-        Button& em = makeButton(end, "MenuButton", Vec2(0.68f, 0.1f), Vec2(300, 130), "MENU",
-                                rgb(0.3f, 0.3f, 0.4f), 52);
+        Button& em = makeButton(end, "MenuButton", Vec2(0.5f, 0.1f), Vec2(300, 130), "MENU",
+                                rgb(0.3f, 0.3f, 0.4f), 52, Vec2(195, 0));
         onClick(em, [eg] { if (eg) eg->goToMenu(); });
         gs.endMenuButton.reset(&em);
     }

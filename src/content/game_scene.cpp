@@ -53,7 +53,9 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
 GameObject& buildCanvas(Scene& scene, Zellik& zellik) {
     GameObject& ui = scene.create("UI");
     ui.setLayer(Layers::UI);
-    ui.addComponent<Canvas>();
+    // Laid out on a portrait reference: a wider or taller window adds room around it instead of
+    // squeezing it.
+    ui.addComponent<Canvas>().scaleMode = Canvas::ScaleMode::Expand;
     ui.addComponent<RectTransform>().setStretch();
 
     GameObject& background = uiNode(ui, "Background", Vec2(0), Vec2(1));

@@ -17,14 +17,20 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
         Text& t1 = addText(lt, "level\n1", 64);
         t1.align = Text::Align::Left;
         levelGUI.levelText.reset(&t1);
-        GameObject& ck = uiNode(hud, "Clock", Vec2(1, 1), Vec2(1, 1), Vec2(-420, -150), Vec2(-180, -50));
-        Text& c = addText(ck, "0.00s", 56);
+        // Room for "999.99s" on one line; longer runs overflow to the left rather than wrap.
+        GameObject& ck = uiNode(hud, "Clock", Vec2(1, 1), Vec2(1, 1), Vec2(-440, -150), Vec2(-160, -50));
+        Text& c = addText(ck, "0.00s", 50);
         c.align = Text::Align::Right;
+        c.wrap = false;
         levelGUI.clock.reset(&c);
-        GameObject& ln = uiNode(hud, "Length", Vec2(1, 1), Vec2(1, 1), Vec2(-420, -230), Vec2(-180, -150));
+        GameObject& ln = uiNode(hud, "Length", Vec2(1, 1), Vec2(1, 1), Vec2(-440, -225), Vec2(-160, -150));
         Text& l = addText(ln, "0.00f", 44, rgb(1, 1, 1, 0.8f), false);
         l.align = Text::Align::Right;
+        l.wrap = false;
         levelGUI.length.reset(&l);
+        // The number alone does not say what it counts.
+        GameObject& lc = uiNode(hud, "LengthCaption", Vec2(1, 1), Vec2(1, 1), Vec2(-440, -262), Vec2(-160, -222));
+        addText(lc, "height", 30, rgb(1, 1, 1, 0.6f), false).align = Text::Align::Right;
 
         GameObject& counter = uiBox(hud, "Arrows", Vec2(0.5f, 1), Vec2(300, 130), Vec2(0, -110));
         auto& arrows = counter.addComponent<ArrowsGUI>();

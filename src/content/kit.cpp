@@ -43,6 +43,13 @@ ParticleSystem& addBurst(GameObject& g, Color c, int count, float speed) {
     return p;
 }
 
+GameObject& addPlate(GameObject& parent, const Assets& a, Vec3 pos) {
+    GameObject& plate = child(parent, "Plate", pos);
+    addRenderer(plate, a.plate, a.plateMat);
+    addRenderer(child(plate, "Frame", Vec3(0, 0, -0.01f)), a.plateFrame, a.plateFrameMat);
+    return plate;
+}
+
 GameObject& faceSlot(GameObject& block, int face, float y, const std::string& name) {
     GameObject& slot = child(block, name + "@" + std::to_string(face));
     slot.setLocalRotation(angleAxisDegrees(45.0f * static_cast<float>(face), kUp));
@@ -54,9 +61,9 @@ void addOctagon(GameObject& root, const Assets& a, std::vector<Ref<MeshRenderer>
                 float rimY, const std::string& bodyName, float bodyHeight) {
     GameObject& body = child(root, bodyName, Vec3(0, bodyY, 0));
     if (bodyHeight > 0) body.setLocalScale(Vec3(1, bodyHeight / (kBlockHeight - 0.08f), 1));
-    octagons.emplace_back(&addRenderer(body, a.blockBody, a.plateMat));
+    octagons.emplace_back(&addRenderer(body, a.blockBody, a.octagonMat));
     GameObject& rim = child(root, "Rim", Vec3(0, rimY, 0));
-    octagons.emplace_back(&addRenderer(rim, a.blockRim, a.plateMat));
+    octagons.emplace_back(&addRenderer(rim, a.blockRim, a.octagonMat));
 }
 
 GameObject& uiNode(GameObject& parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,

@@ -28,6 +28,9 @@ AudioSource& addSound(GameObject& g, std::shared_ptr<AudioClip> clip, float volu
                       const std::string& group = "Effects");
 ParticleSystem& addBurst(GameObject& g, Color c, int count = 16, float speed = 2.5f);
 
+// The framed plate a gadget stands on, its face at `pos` (the frame peeks out behind it).
+GameObject& addPlate(GameObject& parent, const Assets& a, Vec3 pos = Vec3(0, 0, 0.02f));
+
 // A slot turned to face k (k * 45 degrees about the column axis) inside a block.
 GameObject& faceSlot(GameObject& block, int face, float y, const std::string& name);
 

@@ -44,9 +44,9 @@ void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs) {
     {
         GameObject& txt = uiBox(how, "Text", Vec2(0.5f, 0.62f), Vec2(980, 700));
         addText(txt, "TAP LEFT OR RIGHT\nTO TURN THE COLUMN\n\nKEEP THE ARROWS\nUNDER THE BALL", 74);
-        GameObject& leftHint = uiBox(how, "Left", Vec2(0.22f, 0.33f), Vec2(300, 160));
+        GameObject& leftHint = uiBox(how, "Left", Vec2(0.5f, 0.33f), Vec2(300, 160), Vec2(-300, 0));
         addText(leftHint, "< TAP", 64, rgb(1, 0.85f, 0.3f));
-        GameObject& rightHint = uiBox(how, "Right", Vec2(0.78f, 0.33f), Vec2(300, 160));
+        GameObject& rightHint = uiBox(how, "Right", Vec2(0.5f, 0.33f), Vec2(300, 160), Vec2(300, 0));
         addText(rightHint, "TAP >", 64, rgb(1, 0.85f, 0.3f));
         Button& got = makeButton(how, "GotIt", Vec2(0.5f, 0.17f), Vec2(560, 190), "GOT IT",
                                  rgb(0.2f, 0.75f, 0.45f), 84);

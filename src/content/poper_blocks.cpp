@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "content/assets.h"
 #include "content/sounds.h"
 #include "content/templates.h"
@@ -17,6 +19,9 @@ void buildPoperBlocks(Scene& scene, const Assets& a, Templates& t) {
     GameObject& ring = scene.createTemplate("PoperRing");
     auto& pr = ring.addComponent<PoperRing>();
     addOctagon(ring, a, pr.octagons);
+    // The tower paints each ring's last octagon only: make that the body, so the rings wear the
+    // zone's colours rather than the unpainted dark.
+    std::swap(pr.octagons.front(), pr.octagons.back());
     SignOptions down;
     down.down = true;
     down.height = 0.3f;

@@ -34,9 +34,11 @@ Sign& addSign(GameObject& block, Block* owner, const Assets& a, int face, float 
     addRenderer(plate, a.plate, a.plateMat);
     GameObject& arrow = child(g, "Arrow", Vec3(0, 0, 0.07f));
     addRenderer(arrow, a.arrow, o.down ? a.downArrowMat : a.arrowMat);
+    // The frame goes with the arrow: a spent sign is a plain dark plate.
+    addRenderer(child(arrow, "Frame", Vec3(0, 0, -0.06f)), a.plateFrame, a.plateFrameMat);
     sign.arrow.reset(&arrow);
     sign.sound.reset(&addSound(g, o.down ? gameSounds().signDown : gameSounds().sign, 0.8f));
-    sign.particles.reset(&addBurst(g, o.down ? rgb(0.3f, 0.3f, 0.4f) : rgb(1, 1, 1)));
+    sign.particles.reset(&addBurst(g, o.down ? a.downArrowMat->color : rgb(1, 1, 1)));
     if (o.consumible) {
         auto& c = g.addComponent<Consumible>();
         GameObject& gem = child(g, "Gem", Vec3(0, 0.42f, 0.12f));
@@ -58,6 +60,7 @@ void addStopper(GameObject& block, const Assets& a, int face, float y) {
     col.isTrigger = true;
     col.size = Vec3(0.5f, 0.5f, 0.5f);
     col.center = Vec3(0, 0, kRail - 1.0f);
+    addPlate(g, a);
     GameObject& body = child(g, "Body", Vec3(0, 0, 0.21f));
     addRenderer(body, a.stopperMesh, a.stopperMat);
     st.sound.reset(&addSound(g, gameSounds().stopper, 0.8f));
@@ -73,6 +76,7 @@ void addWall(GameObject& block, const Assets& a, int face, float y) {
     col.size = Vec3(0.66f, 0.18f, 0.62f);
     col.center = Vec3(0, 0, kRail - 1.0f);
     col.bounciness = 0.7f;
+    addPlate(g, a);
     GameObject& body = child(g, "Body", Vec3(0, 0, kRail - 1.0f));
     addRenderer(body, a.wallMesh, a.wallMat);
 }

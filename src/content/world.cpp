@@ -74,6 +74,8 @@ void buildEndTube(GameObject& columnObj, Column& column, const Assets& a, GameSc
     GameObject& hoop = child(tubeObj, "Hoop", Vec3(0, 0.6f, kRail));
     addRenderer(hoop, a.tubeRing, a.goldMat);
     hoop.setLocalScale(Vec3(0.7f));
+    // On the face of the middle ring, behind the hoop.
+    addPlate(tubeObj, a, Vec3(0, 0.6f, 1.14f));
     tube.ballPosition.reset(&child(tubeObj, "BallPosition", Vec3(0, 0.6f, kRail)));
     tube.sound_A.reset(&addSound(tubeObj, gameSounds().tubeA, 0.8f));
     GameObject& sb = child(tubeObj, "SoundB");

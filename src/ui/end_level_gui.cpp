@@ -5,6 +5,7 @@
 #include "core/level.h"
 #include "platform/services/prefs.h"
 #include "ui/level_gui.h"
+#include "ui/settings.h"
 
 namespace zk {
 
@@ -50,7 +51,14 @@ void EndLevelGUI::next() {
 }
 
 void EndLevelGUI::showSettings() {
-    if (level) level->showSettings();
+    // The settings panel takes this screen's place and gives it back on OK: the level is over,
+    // so neither a pause nor the HUD comes into it.
+    if (!level || !level->settings) return;
+    hide();
+    Ref<EndLevelGUI> self(this);
+    level->settings->show([self] {
+        if (self) self->gameObject().setActive(true);
+    });
 }
 
 void EndLevelGUI::goToMenu() {

@@ -144,7 +144,50 @@ TEST_F(GameFixture, SettingsShowBothTotals) {
     EXPECT_FALSE(gs.settings->gameObject().activeSelf());
 }
 
-// The whole road, played by the autoplayer through taps: menu, tutorial, climb, tube, end screen.
+// Settings over the end screen takes its place and gives it back; the HUD stays away throughout.
+TEST_F(GameFixture, SettingsFromTheEndScreenBringsBackTheEndScreenAlone) {
+    startLevel(3);
+    gs.level->levelCompleted();
+    ASSERT_TRUE(runUntil([&] { return gs.endLevelGUI->gameObject().activeSelf(); }, 60 * 5));
+    ASSERT_FALSE(gs.levelGUI->gameObject().activeSelf());
+    gs.endSettingsButton->click();
+    frames(2);
+    EXPECT_TRUE(gs.settings->gameObject().activeSelf());
+    EXPECT_FALSE(gs.endLevelGUI->gameObject().activeSelf()) << "its texts would show through the panel";
+    EXPECT_FALSE(gs.levelGUI->gameObject().activeSelf());
+    gs.settingsOkButton->click();
+    frames(2);
+    EXPECT_FALSE(gs.settings->gameObject().activeSelf());
+    EXPECT_TRUE(gs.endLevelGUI->gameObject().activeSelf());
+    EXPECT_FALSE(gs.levelGUI->gameObject().activeSelf()) << "a dimmed HUD behind the end screen";
+    // The end screen still leads on, with one click action.
+    EXPECT_EQ(gs.endLevelGUI->button->clickActionCount(), 1u);
+    gs.nextButton->click();
+    EXPECT_FALSE(gs.endLevelGUI->gameObject().activeSelf());
+}
+
+// Long runs keep the clock and the height on one line each, clear of the arrow counter and the
+// pause button.
+TEST_F(GameFixture, HudTextsStayOnOneLineAtLongRuns) {
+    startLevel(3);
+    gs.levelGUI->clock->setText("999.99s");
+    gs.levelGUI->length->setText("999.99f");
+    frames(1);
+    const auto counter = gs.levelGUI->arrowsGUI->gameObject().getComponent<RectTransform>()->canvasRect();
+    const auto pause = gs.hudSettingsButton->gameObject().getComponent<RectTransform>()->canvasRect();
+    for (Text* t : {gs.levelGUI->clock.get(), gs.levelGUI->length.get()}) {
+        SCOPED_TRACE(t->text);
+        const auto r = t->gameObject().getComponent<RectTransform>()->canvasRect();
+        ASSERT_EQ(Text::Align::Right, t->align);
+        EXPECT_EQ(t->lines().size(), 1u);
+        const float width = t->preferredSize().x;
+        EXPECT_LE(width, r.size().x);
+        EXPECT_GT(r.max.x - width, counter.max.x);
+        EXPECT_LT(r.max.x, pause.min.x);
+    }
+}
+
+
 TEST_F(GameFixture, LevelOneFromTheMenuBanksItsArrowsOnce) {
     GameObject& g = engine->scene().create("Autoplayer");
     auto& ap = g.addComponent<Autoplayer>();

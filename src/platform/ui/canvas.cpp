@@ -16,6 +16,7 @@ float Canvas::scaleFactor() const {
     if (w <= 0 || h <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
     const float lw = std::log2(w / referenceResolution.x);
     const float lh = std::log2(h / referenceResolution.y);
+    if (scaleMode == ScaleMode::Expand) return std::exp2(std::min(lw, lh));
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     return std::exp2(lw + (lh - lw) * m);
 }

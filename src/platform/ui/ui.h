@@ -50,10 +50,15 @@ struct UiDraw;  // drawing context of one canvas walk (ui internals)
 // A root of UI. Its rectangle is the whole window, measured in canvas units.
 // Scale (screen pixels per unit): with wr = width / reference width and hr = height / reference
 // height, scale = 2^lerp(log2 wr, log2 hr, matchWidthOrHeight): 0 follows the width, 1 the
-// height, 0.5 the geometric mean. A canvas inside another canvas is drawn as part of the outer one.
+// height, 0.5 the geometric mean. In Expand mode scale = min(wr, hr): the whole reference
+// rectangle stays in view and the canvas grows along the window's longer side, so a layout made
+// for one aspect never crowds in another. A canvas inside another canvas is drawn as part of the
+// outer one.
 class Canvas : public ComponentT<Canvas> {
 public:
+    enum class ScaleMode { MatchWidthOrHeight, Expand };
     Vec2 referenceResolution{1080, 1920};
+    ScaleMode scaleMode = ScaleMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;  // higher draws later (on top) and is hit first
 

@@ -9,10 +9,12 @@ struct WindowCase {
     int width, height;
     float match;
     float scale;
+    Canvas::ScaleMode mode = Canvas::ScaleMode::MatchWidthOrHeight;
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
-    *os << c.width << 'x' << c.height << " match " << c.match;
+    *os << c.width << 'x' << c.height << " match " << c.match
+        << (c.mode == Canvas::ScaleMode::Expand ? " expand" : "");
 }
 
 class LayoutSizes : public UiTest, public ::testing::WithParamInterface<WindowCase> {};
@@ -21,6 +23,7 @@ TEST_P(LayoutSizes, AnchorsFollowTheScaledCanvas) {
     const WindowCase wc = GetParam();
     engine.input().setScreenSize(wc.width, wc.height);
     canvas->matchWidthOrHeight = wc.match;
+    canvas->scaleMode = wc.mode;
     ASSERT_NEAR(canvas->scaleFactor(), wc.scale, 1e-4f);
     const Vec2 W = Vec2(float(wc.width), float(wc.height)) / wc.scale;  // canvas in units
 
@@ -53,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, LayoutSizes,
                                            WindowCase{1080, 1080, 0.5f, 0.75f},  // square: geometric mean
                                            WindowCase{1080, 1080, 0.0f, 1.0f},   // follows the width
                                            WindowCase{1080, 1080, 1.0f, 0.5625f},
-                                           WindowCase{2160, 1920, 0.5f, 1.4142136f}));
+                                           WindowCase{2160, 1920, 0.5f, 1.4142136f},
+                                           // Expand: the smaller ratio, whatever the match
+                                           WindowCase{900, 700, 0.5f, 0.3645833f, Canvas::ScaleMode::Expand},
+                                           WindowCase{540, 1170, 1.0f, 0.5f, Canvas::ScaleMode::Expand},
+                                           WindowCase{540, 960, 0.0f, 0.5f, Canvas::ScaleMode::Expand}));
 
 TEST_F(UiTest, SizeHelpersKeepThePivotInPlace) {
     auto& o = rect("o", nullptr, Vec2(0.5f), Vec2(100, 50), Vec2(200, 80), Vec2(0, 1));
