@@ -35,10 +35,10 @@ public:
 
     void visitRefs(RefVisitor& v) override {
         v("block", block);
-        v("arrow", arrow);
-        v("sound", sound);
-        v("particles", particles);
-        v("bcollider", bcollider);
+        v("arrow", arrow, required);
+        v("sound", sound, required);
+        v("particles", particles, required);
+        v("bcollider", bcollider, required);
         v("perfecter", perfecter);
         v("consumible", consumible);
     }
@@ -56,8 +56,8 @@ public:
 
     void onTriggerEnter(Collider& other) override;
     void visitRefs(RefVisitor& v) override {
-        v("sound", sound);
-        v("particles", particles);
+        v("sound", sound, required);
+        v("particles", particles, required);
     }
 };
 
