@@ -31,7 +31,7 @@ public:
     void onTriggerEnter(Collider& other) override;
     void restore();
     // Armed: arrow shown and trigger on.
-    bool armed() const { return bcollider && bcollider->enabled(); }
+    bool armed() const { return bcollider->enabled(); }
 
     void visitRefs(RefVisitor& v) override {
         v("block", block);
