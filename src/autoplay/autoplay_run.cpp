@@ -71,7 +71,7 @@ bool autoplayLevels(Engine& engine, const GameScene& gs, int first, int last,
                         gs.column->initialBlock->startPosition->position().y;
         r.speed = lv.speed;
         r.seconds = lv.speed > 0 ? h / lv.speed : 0.0f;
-        r.arrows = gs.endLevelGUI->obtainedArrows ? parseCount(gs.endLevelGUI->obtainedArrows->text) : 0;
+        r.arrows = parseCount(gs.endLevelGUI->obtainedArrows->text);
         r.total = PlayerPrefs::getInt("total", 0);
         r.last = Level::lastLevel();
         onLevel(r);

@@ -53,10 +53,9 @@ void Autoplayer::forEachMainUpSign(F&& f) const {
 }
 
 Sign* Autoplayer::target() const {
-    if (!level || !level->column || !level->column->ball) return nullptr;
     const Ball& ball = *level->column->ball;
     const float yb = ball.gameObject().position().y;
-    const bool rising = ball.body && ball.body->velocity().y > 0.5f;
+    const bool rising = ball.body->velocity().y > 0.5f;
     Sign* best = nullptr;
     float bestY = 1e9f;
     forEachMainUpSign([&](Sign* s) {
@@ -77,7 +76,6 @@ Sign* Autoplayer::target() const {
 
 int Autoplayer::stepsTo(const Sign& s) const {
     Column& col = *level->column;
-    if (!col.nut || !col.nut->reference) return 0;
     const float nutHeading = headingDegrees(col.nut->gameObject().rotation());
     const float refHeading = headingDegrees(col.nut->reference->rotation());
     const float phi = headingOf(s.gameObject().position()) - nutHeading;  // in the nut's frame
@@ -96,7 +94,7 @@ bool Autoplayer::waitingForBoost() const {
         // A sign the ball has met: spent, or left armed because the ball flew invisible.
         if (s->armed() && !invisible) return;
         const float ys = s->gameObject().position().y;
-        if (yb < ys - 0.3f && yb > ys - tuning::kSignReach - 0.4f && col.ball->body &&
+        if (yb < ys - 0.3f && yb > ys - tuning::kSignReach - 0.4f &&
             col.ball->body->velocity().y > 0)
             waiting = true;
     });
@@ -121,17 +119,16 @@ void Autoplayer::press(Button* b) {
 }
 
 void Autoplayer::update() {
-    if (!level || !level->column || !level->column->ball) return;
     Engine& e = Engine::current();
     // One tap at a time: wait until the last one has been seen by the game.
     if (e.time().frameCount <= lastTapFrame_ + 1) return;
 
     if (driveMenus) {
-        if (gotItButton && gotItButton->gameObject().activeInScene()) {
+        if (gotItButton->gameObject().activeInScene()) {
             press(gotItButton.get());
             return;
         }
-        if (nextButton && nextButton->gameObject().activeInScene()) {
+        if (nextButton->gameObject().activeInScene()) {
             if (endShownAt_ < 0) endShownAt_ = Time::unscaledTime();
             if (Time::unscaledTime() - endShownAt_ >= endScreenPause) {
                 endShownAt_ = -1;
@@ -140,14 +137,14 @@ void Autoplayer::update() {
             return;
         }
         endShownAt_ = -1;
-        if (playButton && playButton->gameObject().activeInScene()) {
+        if (playButton->gameObject().activeInScene()) {
             press(playButton.get());
             return;
         }
     }
 
     Ball& ball = *level->column->ball;
-    if (!ball.body || ball.body->isKinematic() || Time::timeScale() <= 0) return;
+    if (ball.body->isKinematic() || Time::timeScale() <= 0) return;
     Sign* s = target();
     if (!s || waitingForBoost()) return;
     const int steps = stepsTo(*s);

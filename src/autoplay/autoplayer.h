@@ -22,10 +22,10 @@ public:
     void update() override;
     int taps() const { return taps_; }
     void visitRefs(RefVisitor& v) override {
-        v("level", level);
-        v("playButton", playButton);
-        v("gotItButton", gotItButton);
-        v("nextButton", nextButton);
+        v("level", level, required);
+        v("playButton", playButton, required);
+        v("gotItButton", gotItButton, required);
+        v("nextButton", nextButton, required);
     }
 
     // The sign the ball should meet next, or null; exposed for tests.

@@ -34,11 +34,11 @@ void buildEndScreen(GameObject& ui, Level& level, GameScene& gs) {
         Ref<EndLevelGUI> eg(&endGUI);
         Button& es = makeButton(end, "SettingsButton", Vec2(0.5f, 0.1f), Vec2(300, 130), "SETTINGS",
                                 rgb(0.3f, 0.3f, 0.4f), 44, Vec2(-195, 0));
-        onClick(es, [eg] { if (eg) eg->showSettings(); });
+        onClick(es, [eg] { eg->showSettings(); });
         gs.endSettingsButton.reset(&es);
         Button& em = makeButton(end, "MenuButton", Vec2(0.5f, 0.1f), Vec2(300, 130), "MENU",
                                 rgb(0.3f, 0.3f, 0.4f), 52, Vec2(195, 0));
-        onClick(em, [eg] { if (eg) eg->goToMenu(); });
+        onClick(em, [eg] { eg->goToMenu(); });
         gs.endMenuButton.reset(&em);
     }
     end.setActive(false);

@@ -76,7 +76,7 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
                                    rgb(0, 0, 0, 0.3f), 60, Vec2(-90, -100));
         gs.hudSettingsButton.reset(&pause);
         Ref<LevelGUI> lg(&levelGUI);
-        onClick(pause, [lg] { if (lg) lg->showSettings(); });
+        onClick(pause, [lg] { lg->showSettings(); });
     }
     hud.setActive(false);
 }

@@ -22,18 +22,18 @@ void buildMenu(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs) {
         Ref<Menu> m(&menu);
         Button& play = makeButton(mainMenu, "PlayButton", Vec2(0.5f, 0.42f), Vec2(620, 210), "PLAY",
                                   rgb(1.0f, 0.45f, 0.35f), 100);
-        onClick(play, [m] { if (m) m->startClicked(); });
+        onClick(play, [m] { m->startClicked(); });
         gs.playButton.reset(&play);
         GameObject& next = uiBox(mainMenu, "NextLevel", Vec2(0.5f, 0.505f), Vec2(600, 80));
         addText(next, "LEVEL 1", 52, rgb(1, 1, 1, 0.85f));
         next.addComponent<MenuLevelLabel>();
         Button& daily = makeButton(mainMenu, "DailyButton", Vec2(0.5f, 0.29f), Vec2(480, 150), "DAILY",
                                    rgb(0.25f, 0.55f, 0.95f), 70);
-        onClick(daily, [m] { if (m) m->dailyClicked(); });
+        onClick(daily, [m] { m->dailyClicked(); });
         gs.dailyButton.reset(&daily);
         Button& set = makeButton(mainMenu, "SettingsButton", Vec2(0.5f, 0.19f), Vec2(480, 150), "SETTINGS",
                                  rgb(0.3f, 0.3f, 0.4f), 64);
-        onClick(set, [m] { if (m) m->showSettings(); });
+        onClick(set, [m] { m->showSettings(); });
         gs.menuSettingsButton.reset(&set);
     }
 }
@@ -51,7 +51,7 @@ void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs) {
         Button& got = makeButton(how, "GotIt", Vec2(0.5f, 0.17f), Vec2(560, 190), "GOT IT",
                                  rgb(0.2f, 0.75f, 0.45f), 84);
         Ref<Level> lv(&level);
-        onClick(got, [lv] { if (lv) lv->gotItPlay(1); });
+        onClick(got, [lv] { lv->gotItPlay(1); });
         gs.gotItButton.reset(&got);
     }
     how.setActive(false);

@@ -30,11 +30,11 @@ void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene
         Ref<Settings> st(&settings);
         Button& ok = makeButton(setObj, "OkButton", Vec2(0.5f, 0.28f), Vec2(520, 180), "OK",
                                 rgb(0.2f, 0.75f, 0.45f), 90);
-        onClick(ok, [st] { if (st) st->okClicked(); });
+        onClick(ok, [st] { st->okClicked(); });
         gs.settingsOkButton.reset(&ok);
         Button& mm = makeButton(setObj, "MenuButton", Vec2(0.5f, 0.15f), Vec2(400, 140), "MENU",
                                 rgb(0.3f, 0.3f, 0.4f), 60);
-        onClick(mm, [st] { if (st) st->goToMenu(); });
+        onClick(mm, [st] { st->goToMenu(); });
         gs.settingsMenuButton.reset(&mm);
     }
     setObj.setActive(false);

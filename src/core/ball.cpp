@@ -27,20 +27,20 @@ void Ball::fixedUpdate() {
     const Quat lr = self.localRotation();
     if (lr != identityQuat()) self.setLocalRotation(identityQuat());
 
-    const float v = body ? body->velocity().y : 0.0f;
+    const float v = body->velocity().y;
     const float c = std::clamp(v, minSpeed, maxSpeed);
     const float s = minscale + (c - minSpeed) / (maxSpeed - minSpeed) * (maxScale - minscale);
-    if (model) model->setLocalScale(Vec3(1 / s, s, 1 / s));
+    model->setLocalScale(Vec3(1 / s, s, 1 / s));
 
     if (v <= 0 && defaultLayer >= 0) self.setLayer(defaultLayer);
-    if (mesh && w != Vec3(0)) mesh->rotateLocal(w);
+    if (w != Vec3(0)) mesh->rotateLocal(w);
 }
 
 void Ball::setSkin(const GameObject* skinPrefab) {
     lookUpLayers();
     if (skin) zk::destroy(skin.get());
     skin.reset();
-    if (!skinPrefab || !mesh) return;
+    if (!skinPrefab) return;
     GameObject& clone = instantiate(*skinPrefab, mesh.get());
     clone.setLocalPosition(Vec3(0));
     if (!clone.activeSelf()) clone.setActive(true);
@@ -61,17 +61,17 @@ void Ball::randomizeW() {
 }
 
 void Nut::start() {
-    if (body) body->setCenterOfMass(Vec3(0));
+    body->setCenterOfMass(Vec3(0));
 }
 
 void Nut::Reset() {
     gameObject().setLocalRotation(identityQuat());
-    if (reference) reference->setLocalRotation(identityQuat());
+    reference->setLocalRotation(identityQuat());
 }
 
 void Nut::fixedUpdate() {
     GameObject& self = gameObject();
-    const Vec3 target = reference ? reference->forward() : self.forward();
+    const Vec3 target = reference->forward();
     const Vec3 e = glm::cross(self.forward(), target);
     const float dt = Time::deltaTime();
     self.rotateLocal(angularVelocity * dt * 57.29578f);

@@ -35,10 +35,10 @@ public:
     int invisibleLayerNumber() const { return invisibleLayer; }
 
     void visitRefs(RefVisitor& v) override {
-        v("column", column);
-        v("body", body);
-        v("model", model);
-        v("mesh", mesh);
+        v("column", column, required);
+        v("body", body, required);
+        v("model", model, required);
+        v("mesh", mesh, required);
         v("skin", skin);
     }
 
@@ -60,8 +60,8 @@ public:
     void Reset();
 
     void visitRefs(RefVisitor& v) override {
-        v("body", body);
-        v("reference", reference);
+        v("body", body, required);
+        v("reference", reference, required);
     }
 };
 

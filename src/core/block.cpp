@@ -30,9 +30,7 @@ void Block::Init(Column& col) {
             n = 1;
         } else {
             const float v = rnd.value();
-            Level* level = col.level.get();
-            const float allowed =
-                (static_cast<float>(level ? level->number : 1) - 1) / col.fullLevelNumber;
+            const float allowed = (static_cast<float>(col.level->number) - 1) / col.fullLevelNumber;
             if (v > allowed) {
                 n = 1;
             } else {
@@ -44,14 +42,13 @@ void Block::Init(Column& col) {
     const int k = rnd.range(minrnd, n + 1);
     gameObject().rotateAround(kUp, static_cast<float>(s * k) * 45.0f);
 
-    Rigidbody* nutBody = col.nut ? col.nut->body.get() : nullptr;
+    Rigidbody* nutBody = col.nut->body.get();
     for (SpringJoint* j : gameObject().getComponentsInChildren<SpringJoint>(false)) {
         j->connectedBody.reset(nutBody);
         j->autoConfigureConnectedAnchor = true;
     }
 
-    if (col.level)
-        if (Zone* zone = col.level->getZone()) paint(octagons, *zone, col.blocks.size());
+    if (Zone* zone = col.level->getZone()) paint(octagons, *zone, col.blocks.size());
 }
 
 void Block::start() {
@@ -61,9 +58,8 @@ void Block::start() {
 }
 
 void InitialBlock::Init() {
-    if (nut && nut->reference) nut->reference->setRotation(identityQuat());
-    if (column && column->level)
-        if (Zone* zone = column->level->getZone()) Block::paint(octagons, *zone, column->blocks.size());
+    nut->reference->setRotation(identityQuat());
+    if (Zone* zone = column->level->getZone()) Block::paint(octagons, *zone, column->blocks.size());
 }
 
 }  // namespace zk

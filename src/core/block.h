@@ -50,11 +50,11 @@ public:
     void Init();
 
     void visitRefs(RefVisitor& v) override {
-        v("column", column);
-        v("connector", connector);
-        v("startPosition", startPosition);
-        v("nut", nut);
-        v("octagons", octagons);
+        v("column", column, required);
+        v("connector", connector, required);
+        v("startPosition", startPosition, required);
+        v("nut", nut, required);
+        v("octagons", octagons, required);
     }
 };
 

@@ -15,7 +15,7 @@
 namespace zk {
 
 int Column::unlockedTemplates() const {
-    const int n = level ? level->number : 1;
+    const int n = level->number;
     return std::min(static_cast<int>(blockPrefabs.size()) - 1, n / 2);
 }
 
@@ -23,10 +23,10 @@ void Column::setup() {
     for (auto& b : blocks)
         if (b) zk::destroy(b->object());
     blocks.clear();
-    if (nut) nut->Reset();
+    nut->Reset();
     // The first block is laid on the initial block's connector: it must stand at rest, even when
     // the last level was left mid-climb with the initial block still turned.
-    if (initialBlock && initialBlock->nut) initialBlock->nut->Reset();
+    initialBlock->nut->Reset();
 
     const int c = unlockedTemplates();
     float W = 0;
@@ -36,28 +36,25 @@ void Column::setup() {
     // Never an empty column: it would never release the ball, and the level would never end.
     const int count = std::max(totalBlocks, 1);
     for (int i = 0; i < count; ++i) {
-        if (period > 0 && i % period == 0 && i / period >= 2 && blopPrefab) AddBlock(*blopPrefab);
+        if (period > 0 && i % period == 0 && i / period >= 2) AddBlock(*blopPrefab);
         const int idx = RndIndex(W);
-        if (idx >= 0 && idx < static_cast<int>(blockPrefabs.size()) && blockPrefabs[idx])
+        if (idx >= 0 && idx < static_cast<int>(blockPrefabs.size()))
             AddBlock(*blockPrefabs[idx]);
     }
     if (blocks.empty() || !blocks.back()) return;
 
     Block& last = *blocks.back();
     const Vec3 top = last.connector ? last.connector->position() : last.gameObject().position();
-    if (endTube) endTube->gameObject().setPosition(top);
-    if (ball && level) ball->setSkin(level->getSkin());
-    if (level && level->fcamera && ballStartPosition) {
-        GameObject& rig = level->fcamera->gameObject();
-        Vec3 p = rig.position();
-        p.y = ballStartPosition->position().y + 2;
-        rig.setPosition(p);
-    }
-    if (ball && ballStartPosition) ball->gameObject().setPosition(ballStartPosition->position());
-    if (level && level->fcamera && level->fcamera->upperLimit)
-        level->fcamera->upperLimit->setPosition(top - kUp * upperLimitOffset);
-    if (initialBlock) initialBlock->Init();
-    if (endTube) endTube->Init();
+    endTube->gameObject().setPosition(top);
+    ball->setSkin(level->getSkin());
+    GameObject& rig = level->fcamera->gameObject();
+    Vec3 p = rig.position();
+    p.y = ballStartPosition->position().y + 2;
+    rig.setPosition(p);
+    ball->gameObject().setPosition(ballStartPosition->position());
+    level->fcamera->upperLimit->setPosition(top - kUp * upperLimitOffset);
+    initialBlock->Init();
+    endTube->Init();
     startSequence(startGame());
 }
 
@@ -75,12 +72,11 @@ int Column::RndIndex(float probabilityLength) {
 void Column::AddBlock(const GameObject& blockPrefab) {
     GameObject* anchor = nullptr;
     if (blocks.empty()) {
-        anchor = initialBlock ? initialBlock->connector.get() : nullptr;
+        anchor = initialBlock->connector.get();
     } else if (blocks.back()) {
         anchor = blocks.back()->connector.get();
     }
-    GameObject* parent = nut ? nut->object() : nullptr;
-    GameObject& clone = instantiate(blockPrefab, parent);
+    GameObject& clone = instantiate(blockPrefab, nut->object());
     if (anchor) {
         clone.setPosition(anchor->position());
         clone.setRotation(anchor->rotation());
@@ -93,15 +89,12 @@ void Column::AddBlock(const GameObject& blockPrefab) {
 
 Sequence Column::startGame() {
     co_await waitSeconds(startDelay);
-    if (ball && ball->body) {
-        ball->body->setKinematic(false);
-        ball->body->setVelocity(kUp * 7.0f);
-    }
-    if (bamSound) bamSound->play();
-    if (level) level->gameStarted();
+    ball->body->setKinematic(false);
+    ball->body->setVelocity(kUp * 7.0f);
+    bamSound->play();
+    level->gameStarted();
     co_await waitSeconds(0.5);
-    if (initialBlock && initialBlock->nut && initialBlock->nut->reference)
-        initialBlock->nut->reference->rotateAround(kUp, 45.0f);
+    initialBlock->nut->reference->rotateAround(kUp, 45.0f);
 }
 
 void Column::update() {
@@ -114,16 +107,13 @@ void Column::update() {
 }
 
 void Column::rotate(float direction) {
-    if (!ball || !ball->body || ball->body->isKinematic()) return;
-    if (!whipSounds.empty()) {
-        const int i = Random::global().range(0, static_cast<int>(whipSounds.size()));
-        if (AudioSource* s = whipSounds[i].get()) s->play();
-    }
-    if (nut && nut->reference) nut->reference->rotateAround(kUp, direction * 45.0f);
+    if (ball->body->isKinematic()) return;
+    const int i = Random::global().range(0, static_cast<int>(whipSounds.size()));
+    whipSounds[i]->play();
+    nut->reference->rotateAround(kUp, direction * 45.0f);
 }
 
 void Column::checkVisibility() {
-    if (!level || !level->fcamera || !level->fcamera->camara || !ball) return;
     const FollowCamera& cam = *level->fcamera;
     const Vec3 C = cam.camara->gameObject().position();
     const float y = ball->gameObject().position().y;
@@ -139,9 +129,8 @@ void Column::checkVisibility() {
 }
 
 void Column::levelCompleted() {
-    if (initialBlock && initialBlock->nut && initialBlock->nut->reference)
-        initialBlock->nut->reference->rotateAround(kUp, -45.0f);
-    if (level) level->levelCompleted();
+    initialBlock->nut->reference->rotateAround(kUp, -45.0f);
+    level->levelCompleted();
 }
 
 }  // namespace zk

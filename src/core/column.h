@@ -41,17 +41,17 @@ public:
     int unlockedTemplates() const;
 
     void visitRefs(RefVisitor& v) override {
-        v("level", level);
-        v("initialBlock", initialBlock);
-        v("blockPrefabs", blockPrefabs);
-        v("blopPrefab", blopPrefab);
-        v("endTube", endTube);
-        v("ball", ball);
-        v("ballStartPosition", ballStartPosition);
+        v("level", level, required);
+        v("initialBlock", initialBlock, required);
+        v("blockPrefabs", blockPrefabs, required);
+        v("blopPrefab", blopPrefab, required);
+        v("endTube", endTube, required);
+        v("ball", ball, required);
+        v("ballStartPosition", ballStartPosition, required);
         v("blocks", blocks);
-        v("whipSounds", whipSounds);
-        v("bamSound", bamSound);
-        v("nut", nut);
+        v("whipSounds", whipSounds, required);
+        v("bamSound", bamSound, required);
+        v("nut", nut, required);
     }
 };
 

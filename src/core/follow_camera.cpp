@@ -12,7 +12,7 @@
 namespace zk {
 
 void FollowCamera::computeViewPlanes() {
-    if (planesComputed_ || !camara) return;
+    if (planesComputed_) return;
     planesComputed_ = true;
     const float h = camara->fieldOfView * 3.14159265f / 180.0f * 0.5f;
     const float s = std::sin(h), c = std::cos(h);
@@ -24,13 +24,12 @@ void FollowCamera::computeViewPlanes() {
 }
 
 void FollowCamera::fixedUpdate() {
-    if (!ball) return;
     GameObject& rig = gameObject();
     Vec3 p = rig.position();
     const float y = p.y;
     const float b = ball->gameObject().position().y;
-    const float top = upperLimit ? upperLimit->position().y : INFINITY;
-    const float bottom = lowerLimit ? lowerLimit->position().y : -INFINITY;
+    const float top = upperLimit->position().y;
+    const float bottom = lowerLimit->position().y;
     const float target = std::min(b, top);
     const float next = std::max(bottom, std::min(y + (target - y) * K, top));
     if (next != y) {
@@ -40,9 +39,7 @@ void FollowCamera::fixedUpdate() {
 }
 
 void FollowCamera::repositionRewards() {
-    if (!camara || !rewardPosition || !ball || !ball->column || !ball->column->level) return;
     LevelGUI* gui = ball->column->level->levelGUI.get();
-    if (!gui || !gui->arrowsGUI) return;
     const Vec3 camPos = camara->gameObject().position();
     const float d = glm::length(rewardPosition->position() - camPos);
     Vec2 screen(0);

@@ -25,12 +25,12 @@ public:
     void computeViewPlanes();
 
     void visitRefs(RefVisitor& v) override {
-        v("ball", ball);
-        v("upperLimit", upperLimit);
-        v("lowerLimit", lowerLimit);
-        v("camara", camara);
-        v("rewardPosition", rewardPosition);
-        v("flashPlane", flashPlane);
+        v("ball", ball, required);
+        v("upperLimit", upperLimit, required);
+        v("lowerLimit", lowerLimit, required);
+        v("camara", camara, required);
+        v("rewardPosition", rewardPosition, required);
+        v("flashPlane", flashPlane, required);
     }
 
 private:

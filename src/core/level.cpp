@@ -47,53 +47,51 @@ void Level::awake() {
 }
 
 void Level::update() {
-    if (settings && settings->gameObject().activeInScene()) return;
+    if (settings->gameObject().activeInScene()) return;
     Input& in = Engine::current().input();
     if (!in.pointerWentDown()) return;
     const Vec2 p = in.pointerPosition();
-    if (p.y < 0.8f * static_cast<float>(in.screenHeight()) && column) {
+    if (p.y < 0.8f * static_cast<float>(in.screenHeight())) {
         const float d = p.x >= static_cast<float>(in.screenWidth()) / 2.0f ? 1.0f : -1.0f;
         column->rotate(d);
     }
 }
 
 void Level::play(int current) {
-    if (zellik && zellik->background) zellik->background->setActive(false);
+    zellik->background->setActive(false);
     if (current == 1) {
-        if (zellik && zellik->tapSound) zellik->tapSound->play();
-        if (howToPlay) howToPlay->setActive(true);
+        zellik->tapSound->play();
+        howToPlay->setActive(true);
     } else {
         gotItPlay(current);
     }
 }
 
 void Level::gotItPlay(int current) {
-    if (zellik && zellik->tapSound) zellik->tapSound->play();
-    if (zellik && zellik->loopMenu) startSequence(FadeOut(zellik->loopMenu, 0.5f));
-    if (howToPlay) howToPlay->setActive(false);
+    zellik->tapSound->play();
+    startSequence(FadeOut(zellik->loopMenu, 0.5f));
+    howToPlay->setActive(false);
     number = std::clamp(current, 1, kMaxLevel);
-    if (column) column->totalBlocks = blocksFor(number);
-    if (gameSpeed) gameSpeed->setLevelSpeed(timeScaleFor(number));
+    column->totalBlocks = blocksFor(number);
+    gameSpeed->setLevelSpeed(timeScaleFor(number));
     startSequence(CoPlay());
 }
 
 void Level::LevelUp() {
     if (number >= kMaxLevel) return;  // the last numbered level is played again
     number += 1;
-    if (column) {
-        if (number <= 4)
-            column->totalBlocks += 3;
-        else if (number <= 12)
-            column->totalBlocks += 1;
-    }
-    if (number <= 40 && gameSpeed) gameSpeed->setLevelSpeed(gameSpeed->levelSpeed() + 0.0075f);
+    if (number <= 4)
+        column->totalBlocks += 3;
+    else if (number <= 12)
+        column->totalBlocks += 1;
+    if (number <= 40) gameSpeed->setLevelSpeed(gameSpeed->levelSpeed() + 0.0075f);
 }
 
 void Level::playAgain() {
-    if (zellik && zellik->background) zellik->background->setActive(true);
-    if (loading) loading->setActive(true);
-    if (endLevelGUI) endLevelGUI->hide();
-    if (levelLoop) startSequence(FadeOut(levelLoop, 1.0f));
+    zellik->background->setActive(true);
+    loading->setActive(true);
+    endLevelGUI->hide();
+    startSequence(FadeOut(levelLoop, 1.0f));
     // No interstitial component in the scene: straight on.
     startSequence(CoClosed());
 }
@@ -101,58 +99,49 @@ void Level::playAgain() {
 void Level::adClosed() { startSequence(CoClosed()); }
 
 void Level::gameStarted() {
-    if (levelGUI) levelGUI->play();
+    levelGUI->play();
     startTime = Time::time();
 }
 
 void Level::levelCompleted() {
     const float now = Time::time();
-    if (column && column->endTube && column->endTube->ballPosition && column->initialBlock &&
-        column->initialBlock->startPosition) {
-        const float h = column->endTube->ballPosition->position().y -
-                        column->initialBlock->startPosition->position().y;
-        speed = h / (now - startTime);
-    }
+    const float h = column->endTube->ballPosition->position().y -
+                    column->initialBlock->startPosition->position().y;
+    speed = h / (now - startTime);
     if (PlayerPrefs::getInt("last", 0) < number) PlayerPrefs::setInt("last", number);
-    if (levelGUI) {
-        levelGUI->playing = false;
-        levelGUI->startTime = now;
-    }
+    levelGUI->playing = false;
+    levelGUI->startTime = now;
     startSequence(CoLevelCompleted());
 }
 
 void Level::goToMenu() {
-    if (endLevelGUI) endLevelGUI->hide();
-    if (levelGUI) levelGUI->gameObject().setActive(false);
-    if (zellik) zellik->goToMenu();
+    endLevelGUI->hide();
+    levelGUI->gameObject().setActive(false);
+    zellik->goToMenu();
 }
 
 void Level::showSettings() {
-    if (levelGUI) levelGUI->gameObject().setActive(false);
-    if (settings) {
-        Ref<Level> self(this);
-        settings->show([self] {
-            if (self) self->hideSettings();
-        });
-    }
-    if (gameSpeed) gameSpeed->setPaused(true);
+    levelGUI->gameObject().setActive(false);
+    Ref<Level> self(this);
+    settings->show([self] { self->hideSettings(); });
+    gameSpeed->setPaused(true);
 }
 
 void Level::hideSettings() {
-    if (gameSpeed) gameSpeed->setPaused(false);
-    if (levelGUI) levelGUI->gameObject().setActive(true);
+    gameSpeed->setPaused(false);
+    levelGUI->gameObject().setActive(true);
 }
 
 void Level::reward(int count) {
-    if (arrowRewarder) arrowRewarder->reward(count);
+    arrowRewarder->reward(count);
 }
 
 void Level::perfect(const std::string& sentence, int rewards) {
-    if (levelGUI && levelGUI->perfecterText) levelGUI->perfecterText->show(sentence);
-    if (arrowRewarder) arrowRewarder->reward(rewards);
-    if (goodJob) goodJob->show();
-    if (timeScaler) timeScaler->show(0.5f);
-    if (fcamera && fcamera->flashPlane) fcamera->flashPlane->setActive(true);
+    levelGUI->perfecterText->show(sentence);
+    arrowRewarder->reward(rewards);
+    goodJob->show();
+    timeScaler->show(0.5f);
+    fcamera->flashPlane->setActive(true);
     startSequence(hideFlash());
 }
 
@@ -168,36 +157,33 @@ Zone* Level::getZone() const {
 }
 
 Sequence Level::CoClosed() {
-    if (zellik && zellik->tapSound) zellik->tapSound->play();
+    zellik->tapSound->play();
     co_await waitSeconds(1.0);
     LevelUp();
     startSequence(CoPlay());
 }
 
 Sequence Level::CoPlay() {
-    if (zellik && zellik->background) zellik->background->setActive(true);
-    if (loading) loading->setActive(true);
+    zellik->background->setActive(true);
+    loading->setActive(true);
     co_await nextFrame();
-    if (gameSpeed) timeScale = gameSpeed->levelSpeed();
-    if (skyBox)
-        if (Zone* z = getZone())
-            if (z->skyBox) skyBox->setMaterial(z->skyBox->copy());
-    if (column) column->setup();
-    if (zellik && zellik->background) zellik->background->setActive(false);
-    if (loading) loading->setActive(false);
-    if (levelGUI && levelGUI->arrowsGUI) levelGUI->arrowsGUI->reset();
-    if (levelGUI) levelGUI->gameObject().setActive(true);
-    if (goodJob) goodJob->reset();
+    timeScale = gameSpeed->levelSpeed();
+    if (Zone* z = getZone())
+        if (z->skyBox) skyBox->setMaterial(z->skyBox->copy());
+    column->setup();
+    zellik->background->setActive(false);
+    loading->setActive(false);
+    levelGUI->arrowsGUI->reset();
+    levelGUI->gameObject().setActive(true);
+    goodJob->reset();
 }
 
 Sequence Level::CoLevelCompleted() {
     co_await waitSeconds(0.3);
-    if (levelLoop) levelLoop->play();
+    levelLoop->play();
     co_await waitSeconds(1.7);
-    if (endLevelGUI && levelGUI)
-        endLevelGUI->show(std::to_string(number), levelGUI->clock ? levelGUI->clock->text : "",
-                          levelGUI->length ? levelGUI->length->text : "");
-    if (levelGUI) levelGUI->gameObject().setActive(false);
+    endLevelGUI->show(std::to_string(number), levelGUI->clock->text, levelGUI->length->text);
+    levelGUI->gameObject().setActive(false);
 }
 
 namespace {
@@ -233,7 +219,7 @@ Sequence Level::FadeOut(Ref<AudioSource> audioSource, float fadeTime) {
 
 Sequence Level::hideFlash() {
     co_await waitSeconds(0.3);
-    if (fcamera && fcamera->flashPlane) fcamera->flashPlane->setActive(false);
+    fcamera->flashPlane->setActive(false);
 }
 
 }  // namespace zk

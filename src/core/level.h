@@ -71,22 +71,22 @@ public:
     static int nextLevel();
 
     void visitRefs(RefVisitor& v) override {
-        v("zellik", zellik);
-        v("column", column);
-        v("levelGUI", levelGUI);
-        v("endLevelGUI", endLevelGUI);
-        v("settings", settings);
-        v("loading", loading);
-        v("howToPlay", howToPlay);
-        v("fcamera", fcamera);
-        v("levelLoop", levelLoop);
-        v("zones", zones);
-        v("skyBox", skyBox);
-        v("defaultSkin", defaultSkin);
-        v("arrowRewarder", arrowRewarder);
-        v("goodJob", goodJob);
-        v("timeScaler", timeScaler);
-        v("gameSpeed", gameSpeed);
+        v("zellik", zellik, required);
+        v("column", column, required);
+        v("levelGUI", levelGUI, required);
+        v("endLevelGUI", endLevelGUI, required);
+        v("settings", settings, required);
+        v("loading", loading, required);
+        v("howToPlay", howToPlay, required);
+        v("fcamera", fcamera, required);
+        v("levelLoop", levelLoop, required);
+        v("zones", zones, required);
+        v("skyBox", skyBox, required);
+        v("defaultSkin", defaultSkin, required);
+        v("arrowRewarder", arrowRewarder, required);
+        v("goodJob", goodJob, required);
+        v("timeScaler", timeScaler, required);
+        v("gameSpeed", gameSpeed, required);
     }
 };
 

@@ -34,15 +34,12 @@ void Perfecter::consumeLast() {
     if (!(r >= minConsumed)) return;  // also no praise when there is nothing to take (0/0)
     const int a = static_cast<int>(std::floor((r - minConsumed) / (1 - minConsumed) *
                                               static_cast<float>(sentences.size() - 1)));
-    if (block && block->column && block->column->level)
-        block->column->level->perfect(sentences[static_cast<size_t>(a)], 3 * a);
+    if (block->column) block->column->level->perfect(sentences[static_cast<size_t>(a)], 3 * a);
 }
 
 void GoodJob::show() {
-    if (sound) {
-        sound->pitch = minPitch + pitchIncrement * static_cast<float>(shown);
-        sound->play();
-    }
+    sound->pitch = minPitch + pitchIncrement * static_cast<float>(shown);
+    sound->play();
     shown += 1;
 }
 

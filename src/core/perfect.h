@@ -31,7 +31,7 @@ public:
     void consumeLast();
     bool judged() const { return consumed; }
     void visitRefs(RefVisitor& v) override {
-        v("block", block);
+        v("block", block, required);
         v("consumibles", consumibles);
     }
 
@@ -49,7 +49,7 @@ public:
     void show();
     void reset() { shown = 0; }
     int praises() const { return shown; }
-    void visitRefs(RefVisitor& v) override { v("sound", sound); }
+    void visitRefs(RefVisitor& v) override { v("sound", sound, required); }
 
 private:
     int shown = 0;

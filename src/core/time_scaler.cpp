@@ -13,13 +13,13 @@ void TimeScaler::show(float d) {
 
 void TimeScaler::stop() {
     setEnabled(false);
-    if (gameSpeed) gameSpeed->setSlowMotion(1);
+    gameSpeed->setSlowMotion(1);
 }
 
 void TimeScaler::update() {
     // Real time: the slow motion runs out at the same moment whatever it slows.
     const float t = (Time::unscaledTime() - startTime) / duration;
-    if (gameSpeed) gameSpeed->setSlowMotion(scaleCurve.evaluate(t));
+    gameSpeed->setSlowMotion(scaleCurve.evaluate(t));
     if (t >= 1) stop();
 }
 

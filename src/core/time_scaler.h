@@ -16,7 +16,7 @@ public:
     // Ends the slow motion at once (going to the menu).
     void stop();
     void update() override;
-    void visitRefs(RefVisitor& v) override { v("gameSpeed", gameSpeed); }
+    void visitRefs(RefVisitor& v) override { v("gameSpeed", gameSpeed, required); }
 
 private:
     float startTime = 0;

@@ -28,24 +28,23 @@ void Zellik::update() {
 }
 
 void Zellik::playClicked(int current) {
-    if (menu) menu->hide();
-    if (level) level->play(current);
+    menu->hide();
+    level->play(current);
 }
 
 void Zellik::goToMenu() {
     // A praise's flash and slow motion end here: the flash's timer is one of the level's sequences
     // stopped below, and the slow motion would carry the level's pace into the menu.
-    if (level && level->timeScaler) level->timeScaler->stop();
-    if (level && level->fcamera && level->fcamera->flashPlane) level->fcamera->flashPlane->setActive(false);
-    if (gameSpeed) gameSpeed->reset();
-    if (loopMenu && !loopMenu->isPlaying()) loopMenu->play();
-    if (level && level->levelLoop) level->levelLoop->stop();
-    if (level) level->stopAllSequences();
-    if (level && level->column) level->column->stopAllSequences();
-    if (level && level->column && level->column->ball && level->column->ball->body)
-        level->column->ball->body->setKinematic(true);
-    if (tapSound) tapSound->play();
-    if (menu) menu->show();
+    level->timeScaler->stop();
+    level->fcamera->flashPlane->setActive(false);
+    gameSpeed->reset();
+    if (!loopMenu->isPlaying()) loopMenu->play();
+    level->levelLoop->stop();
+    level->stopAllSequences();
+    level->column->stopAllSequences();
+    level->column->ball->body->setKinematic(true);
+    tapSound->play();
+    menu->show();
 }
 
 }  // namespace zk

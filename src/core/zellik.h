@@ -27,14 +27,14 @@ public:
     void goToMenu();
 
     void visitRefs(RefVisitor& v) override {
-        v("menu", menu);
-        v("level", level);
-        v("tapSound", tapSound);
-        v("blopSound", blopSound);
-        v("loopMenu", loopMenu);
-        v("background", background);
-        v("settings", settings);
-        v("gameSpeed", gameSpeed);
+        v("menu", menu, required);
+        v("level", level, required);
+        v("tapSound", tapSound, required);
+        v("blopSound", blopSound, required);
+        v("loopMenu", loopMenu, required);
+        v("background", background, required);
+        v("settings", settings, required);
+        v("gameSpeed", gameSpeed, required);
     }
 };
 

@@ -15,8 +15,7 @@ void RewardTrigger::onTriggerEnter(Collider& other) {
     Ball* ball = other.gameObject().getComponent<Ball>();
     if (!ball) return;
     gameObject().setActive(false);
-    if (ball->column && ball->column->level && ball->column->level->arrowRewarder)
-        ball->column->level->arrowRewarder->reward(total);
+    ball->column->level->arrowRewarder->reward(total);
 }
 
 void ArrowReward::onEnable() {
@@ -43,14 +42,12 @@ Sequence ArrowRewarder::CoReward(float wait) {
 }
 
 void ArrowRewarder::launch() {
-    if (!level || !level->fcamera || !level->fcamera->rewardPosition) return;
     ArrowReward* arrow = nullptr;
     while (!pool.empty() && !arrow) {
         arrow = pool.front().get();
         pool.pop_front();
     }
     if (!arrow) {
-        if (!arrowRewardPrefab) return;
         GameObject& clone = instantiate(*arrowRewardPrefab, level->fcamera->rewardPosition.get());
         clone.setActive(false);
         arrow = clone.getComponent<ArrowReward>();
@@ -59,10 +56,8 @@ void ArrowRewarder::launch() {
         ++created_;
     }
     GameObject& obj = arrow->gameObject();
-    if (level->column && level->column->ball) {
-        const Vec3 b = level->column->ball->gameObject().position();
-        obj.setPosition(Vec3(b.x, b.y, obj.position().z));
-    }
+    const Vec3 b = level->column->ball->gameObject().position();
+    obj.setPosition(Vec3(b.x, b.y, obj.position().z));
     obj.setActive(true);
 }
 
@@ -70,10 +65,10 @@ void ArrowRewarder::done(ArrowReward& arrow) {
     const float now = Time::unscaledTime();
     if (now - lastShot >= minShotInterval) {
         lastShot = now;
-        if (sound && arrow.clip) sound->playOneShot(arrow.clip);
+        if (arrow.clip) sound->playOneShot(arrow.clip);
     }
     arrow.gameObject().setActive(false);
-    if (level && level->levelGUI && level->levelGUI->arrowsGUI) level->levelGUI->arrowsGUI->addArrow();
+    level->levelGUI->arrowsGUI->addArrow();
     pool.emplace_back(&arrow);
 }
 

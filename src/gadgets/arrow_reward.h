@@ -46,9 +46,9 @@ public:
     int created() const { return created_; }
 
     void visitRefs(RefVisitor& v) override {
-        v("level", level);
-        v("arrowRewardPrefab", arrowRewardPrefab);
-        v("sound", sound);
+        v("level", level, required);
+        v("arrowRewardPrefab", arrowRewardPrefab, required);
+        v("sound", sound, required);
     }
 
 private:

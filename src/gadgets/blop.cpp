@@ -26,14 +26,14 @@ void BlopBlock::Init(Column& col) {
 
     const int n = static_cast<int>(col.blocks.size());
     const int k = piecesFor(n, col.period);
-    Zone* zone = col.level ? col.level->getZone() : nullptr;
-    for (int i = 0; i < k && quilletPrefab; ++i) {
+    Zone* zone = col.level->getZone();
+    for (int i = 0; i < k; ++i) {
         GameObject& piece = instantiate(*quilletPrefab, &gameObject());
         piece.setLocalPosition(kUp * (height * static_cast<float>(i)));
         if (Quillet* q = piece.getComponent<Quillet>(); q && zone && !zone->octagons.empty()) {
             const size_t m = zone->octagons.size();
             for (size_t j = 0; j < q->octagons.size(); ++j)
-                if (q->octagons[j]) q->octagons[j]->setMaterial(zone->octagons[(j + static_cast<size_t>(n)) % m]);
+                q->octagons[j]->setMaterial(zone->octagons[(j + static_cast<size_t>(n)) % m]);
         }
     }
     if (connector) connector->setLocalPosition(kUp * (height * static_cast<float>(k)));
@@ -53,20 +53,18 @@ void Blop::onTriggerEnter(Collider& other) {
     Ball* b = other.gameObject().getComponent<Ball>();
     if (!b) return;
     ball.reset(b);
-    const float vy = b->body ? b->body->velocity().y : 0.0f;
+    const float vy = b->body->velocity().y;
     const float s = throwSpeed(vy);
-    if (sound) {
-        sound->pitch = pitchFor(vy);
-        sound->play();
-    }
+    sound->pitch = pitchFor(vy);
+    sound->play();
     Vibrations::peek();
-    if (b->body) b->body->setVelocity(kUp * s);
-    if (animator) animator->setBool("fadeout", true);
-    if (boxCollider) boxCollider->setEnabled(false);
+    b->body->setVelocity(kUp * s);
+    animator->setBool("fadeout", true);
+    boxCollider->setEnabled(false);
     b->Invisible();
     if (consumible && !consumible->consumed) {
         if (reward) reward->setActive(false);
-        if (b->column && b->column->level) b->column->level->reward(1);
+        b->column->level->reward(1);
         consumible->consumed = true;
     }
 }
@@ -74,13 +72,13 @@ void Blop::onTriggerEnter(Collider& other) {
 void Blop::fixedUpdate() {
     if (!ball) return;
     if (ball->gameObject().position().y < gameObject().position().y - minDown) {
-        if (animator) animator->setBool("fadeout", false);
-        if (boxCollider) boxCollider->setEnabled(true);
+        animator->setBool("fadeout", false);
+        boxCollider->setEnabled(true);
     }
 }
 
 void Blop::onDisable() {
-    if (boxCollider) boxCollider->setEnabled(true);
+    boxCollider->setEnabled(true);
 }
 
 }  // namespace zk

@@ -22,14 +22,14 @@ public:
 
     void visitRefs(RefVisitor& v) override {
         Block::visitRefs(v);
-        v("quilletPrefab", quilletPrefab);
+        v("quilletPrefab", quilletPrefab, required);
     }
 };
 
 class Quillet : public ComponentT<Quillet> {
 public:
     std::vector<Ref<MeshRenderer>> octagons;
-    void visitRefs(RefVisitor& v) override { v("octagons", octagons); }
+    void visitRefs(RefVisitor& v) override { v("octagons", octagons, required); }
 };
 
 class Blop : public ComponentT<Blop> {
@@ -54,10 +54,10 @@ public:
     float pitchFor(float vy) const;
 
     void visitRefs(RefVisitor& v) override {
-        v("sound", sound);
-        v("animator", animator);
+        v("sound", sound, required);
+        v("animator", animator, required);
         v("ball", ball);
-        v("boxCollider", boxCollider);
+        v("boxCollider", boxCollider, required);
         v("consumible", consumible);
         v("reward", reward);
     }

@@ -15,8 +15,8 @@ public:
     Ref<ParticleSystem> particles;
     void Play();
     void visitRefs(RefVisitor& v) override {
-        v("sound", sound);
-        v("particles", particles);
+        v("sound", sound, required);
+        v("particles", particles, required);
     }
 };
 
@@ -34,12 +34,12 @@ public:
     Sequence CoFireWorks();
 
     void visitRefs(RefVisitor& v) override {
-        v("column", column);
-        v("sound_A", sound_A);
-        v("sound_B", sound_B);
-        v("octagons", octagons);
-        v("fireWorks", fireWorks);
-        v("ballPosition", ballPosition);
+        v("column", column, required);
+        v("sound_A", sound_A, required);
+        v("sound_B", sound_B, required);
+        v("octagons", octagons, required);
+        v("fireWorks", fireWorks, required);
+        v("ballPosition", ballPosition, required);
     }
 };
 

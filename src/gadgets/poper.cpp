@@ -9,7 +9,7 @@
 namespace zk {
 
 void Poper::awake() {
-    if (built_ || !poperRingPrefab) return;
+    if (built_) return;
     built_ = true;
     Random& rnd = Random::global();
     const int n = rnd.range(minRings, maxRings + 1);
@@ -19,19 +19,18 @@ void Poper::awake() {
         PoperRing* ring = clone.getComponent<PoperRing>();
         if (!ring) continue;
         for (auto& s : ring->popers) {
-            if (!s) continue;
             s->sound = sound;
             s->block = block;
         }
-        if (ring->popers.size() > 1 && ring->popers[1]) {
+        if (ring->popers.size() > 1) {
             ring->popers[1]->perfecter = perfecter;
             upSigns.push_back(ring->popers[1]);
         }
         if (k == 0) {
             for (size_t i : {size_t{0}, size_t{2}})
-                if (i < ring->popers.size() && ring->popers[i])
+                if (i < ring->popers.size())
                     if (GameObject* p = ring->popers[i]->gameObject().parent()) p->setActive(!hideFirstTwo);
-        } else if (!rings.empty() && rings.back()->connector) {
+        } else if (!rings.empty()) {
             GameObject* prev = rings.back()->connector.get();
             clone.setPosition(prev->position());
             clone.setRotation(prev->rotation());
@@ -41,21 +40,16 @@ void Poper::awake() {
         rings.push_back(ring);
     }
     if (rings.empty()) return;
-    if (block) {
-        block->connector = rings.back()->connector;
-        block->octagons.clear();
-        for (PoperRing* r : rings)
-            block->octagons.push_back(r->octagons.empty() ? Ref<MeshRenderer>() : r->octagons.back());
-    }
+    block->connector = rings.back()->connector;
+    block->octagons.clear();
+    for (PoperRing* r : rings) block->octagons.push_back(r->octagons.back());
     PoperRing* top = rings.back();
-    if (top->popers.size() > 1 && top->popers[1]) {
+    if (top->popers.size() > 1) {
         Sign& up = *top->popers[1];
         up.isLast = true;
         up.height = 1.5f;
-        if (consumibleItemPrefab) {
-            GameObject& item = instantiate(*consumibleItemPrefab, &up.gameObject());
-            if (up.consumible) up.consumible->item.reset(&item);
-        }
+        GameObject& item = instantiate(*consumibleItemPrefab, &up.gameObject());
+        if (up.consumible) up.consumible->item.reset(&item);
     }
 }
 

@@ -16,9 +16,9 @@ public:
     std::vector<Ref<MeshRenderer>> octagons;
     Ref<GameObject> connector;
     void visitRefs(RefVisitor& v) override {
-        v("popers", popers);
-        v("octagons", octagons);
-        v("connector", connector);
+        v("popers", popers, required);
+        v("octagons", octagons, required);
+        v("connector", connector, required);
     }
 };
 
@@ -38,12 +38,12 @@ public:
     void restore();
 
     void visitRefs(RefVisitor& v) override {
-        v("block", block);
-        v("poperRingPrefab", poperRingPrefab);
-        v("sound", sound);
-        v("perfecter", perfecter);
+        v("block", block, required);
+        v("poperRingPrefab", poperRingPrefab, required);
+        v("sound", sound, required);
+        v("perfecter", perfecter, required);
         v("upSigns", upSigns);
-        v("consumibleItemPrefab", consumibleItemPrefab);
+        v("consumibleItemPrefab", consumibleItemPrefab, required);
     }
 
 private:

@@ -21,12 +21,13 @@ float gravityY() {
 void Sign::awake() { invisibleLayer = Layers::fromName("Invisible"); }
 
 void Sign::restore() {
+    // Also reached from onEnable while a sign is added to a live object, before it is wired.
     if (arrow) arrow->setActive(true);
     if (bcollider) bcollider->setEnabled(true);
 }
 
 void Sign::update() {
-    if (!block || !block->column || !block->column->ball) return;
+    if (!block || !block->column) return;
     const float yb = block->column->ball->gameObject().position().y;
     const float ys = gameObject().position().y;
     if (yb < ys - minDown) restore();
@@ -41,22 +42,18 @@ void Sign::onTriggerEnter(Collider& other) {
     if (h < 0) return;
 
     if (ball->gameObject().layer() != invisibleLayer) {
-        if (arrow) arrow->setActive(false);
-        if (bcollider) bcollider->setEnabled(false);
+        arrow->setActive(false);
+        bcollider->setEnabled(false);
     }
-    if (sound) {
-        sound->pitch = Random::global().range(minPitch, maxPitch);
-        sound->play();
-    }
-    if (particles) particles->play();
+    sound->pitch = Random::global().range(minPitch, maxPitch);
+    sound->play();
+    particles->play();
 
     const float v = std::sqrt(-2.0f * gravityY() * h);
     const Vec3 U = gameObject().up();
     const Vec3 b = v * U;
-    if (ball->body) {
-        const Vec3 c = ball->body->velocity();
-        if (glm::dot(c, U) <= 0 || v > glm::length(c)) ball->body->setVelocity(b);
-    }
+    const Vec3 c = ball->body->velocity();
+    if (glm::dot(c, U) <= 0 || v > glm::length(c)) ball->body->setVelocity(b);
     if (consumible) consumible->consume();
     if (perfecter && isLast) perfecter->consumeLast();
     if (U.y < 0 && repoper && block)
@@ -66,12 +63,10 @@ void Sign::onTriggerEnter(Collider& other) {
 void Stoper::onTriggerEnter(Collider& other) {
     Ball* ball = other.gameObject().getComponent<Ball>();
     if (!ball) return;
-    if (ball->body) ball->body->setVelocity(Vec3(0));
-    if (sound) {
-        sound->pitch = Random::global().range(minpitch, maxpitch);
-        sound->play();
-    }
-    if (particles) particles->play();
+    ball->body->setVelocity(Vec3(0));
+    sound->pitch = Random::global().range(minpitch, maxpitch);
+    sound->play();
+    particles->play();
 }
 
 void WallDown::onCollisionEnter(const Collision& c) {
@@ -79,7 +74,7 @@ void WallDown::onCollisionEnter(const Collision& c) {
     Ball* ball = c.gameObject->getComponent<Ball>();
     if (!ball) return;
     logLine("PASOOOOOOOOOOOOOOOOO");
-    if (ball->body) ball->body->setVelocity(K * ball->body->velocity());
+    ball->body->setVelocity(K * ball->body->velocity());
 }
 
 }  // namespace zk

@@ -31,14 +31,14 @@ public:
     void onTriggerEnter(Collider& other) override;
     void restore();
     // Armed: arrow shown and trigger on.
-    bool armed() const { return bcollider && bcollider->enabled(); }
+    bool armed() const { return bcollider->enabled(); }
 
     void visitRefs(RefVisitor& v) override {
         v("block", block);
-        v("arrow", arrow);
-        v("sound", sound);
-        v("particles", particles);
-        v("bcollider", bcollider);
+        v("arrow", arrow, required);
+        v("sound", sound, required);
+        v("particles", particles, required);
+        v("bcollider", bcollider, required);
         v("perfecter", perfecter);
         v("consumible", consumible);
     }
@@ -56,8 +56,8 @@ public:
 
     void onTriggerEnter(Collider& other) override;
     void visitRefs(RefVisitor& v) override {
-        v("sound", sound);
-        v("particles", particles);
+        v("sound", sound, required);
+        v("particles", particles, required);
     }
 };
 

@@ -31,17 +31,17 @@ public:
     void goToMenu();
 
     void visitRefs(RefVisitor& v) override {
-        v("level", level);
-        v("levelA", levelA);
-        v("levelB", levelB);
+        v("level", level, required);
+        v("levelA", levelA, required);
+        v("levelB", levelB, required);
         v("levelTitle", levelTitle);
         v("levelNumber", levelNumber);
         v("complete", complete);
         v("totalAnimator", totalAnimator);
         v("nextButton", nextButton);
-        v("totalArrows", totalArrows);
-        v("obtainedArrows", obtainedArrows);
-        v("button", button);
+        v("totalArrows", totalArrows, required);
+        v("obtainedArrows", obtainedArrows, required);
+        v("button", button, required);
     }
 
 private:

@@ -34,34 +34,34 @@ int parseCount(const std::string& s) {
 }  // namespace
 
 void ArrowsGUI::reset() {
-    if (totalB) totalB->setText("0");
-    if (totalA) totalA->setText("0");
+    totalB->setText("0");
+    totalA->setText("0");
 }
 
 void ArrowsGUI::addArrow() {
-    const int count = addCounts(totalA ? parseCount(totalA->text) : 0, 1);
+    const int count = addCounts(parseCount(totalA->text), 1);
     const std::string s = std::to_string(count);
-    if (totalB) totalB->setText(s);
-    if (totalA) totalA->setText(s);
-    if (_animator) _animator->setTrigger("add");
+    totalB->setText(s);
+    totalA->setText(s);
+    _animator->setTrigger("add");
 }
 
 void PerfecterText::show(const std::string& sentence) {
-    if (animator) animator->setTrigger("show");
-    if (sentenceB) sentenceB->setText(sentence);
-    if (sentenceA) sentenceA->setText(sentence);
+    animator->setTrigger("show");
+    sentenceB->setText(sentence);
+    sentenceA->setText(sentence);
 }
 
 void LevelGUI::start() {
-    if (level && level->fcamera) level->fcamera->repositionRewards();
+    level->fcamera->repositionRewards();
 }
 
 void LevelGUI::play() {
     startTime = Time::time();
-    if (clock) clock->setText("0");
+    clock->setText("0");
     playing = true;
-    if (levelText && level) levelText->setText("level\n" + std::to_string(level->number));
-    if (arrowsGUI) arrowsGUI->reset();
+    levelText->setText("level\n" + std::to_string(level->number));
+    arrowsGUI->reset();
 }
 
 void LevelGUI::stop() {
@@ -70,21 +70,19 @@ void LevelGUI::stop() {
 }
 
 void LevelGUI::showSettings() {
-    if (level) level->showSettings();
+    level->showSettings();
 }
 
 void LevelGUI::update() {
-    if (!playing || !level || !level->column || !level->column->ball) return;
+    if (!playing) return;
     const float height = std::max(0.0f, level->column->ball->gameObject().localPosition().y);
-    if (length) length->setText(formatF2(height) + "f");
+    length->setText(formatF2(height) + "f");
     const float elapsed = Time::time() - startTime;
-    if (clock) clock->setText(formatF2(elapsed) + "s");
+    clock->setText(formatF2(elapsed) + "s");
 }
 
 void TotalImage::update() {
-    if (!levelGUI || !levelGUI->level || !levelGUI->level->column || !totalImage || !reached) return;
     Column& col = *levelGUI->level->column;
-    if (!col.ball || !col.endTube) return;
     const float top = col.endTube->gameObject().position().y;
     float progress = top != 0 ? std::max(0.0f, col.ball->gameObject().position().y) / top : 0.0f;
     progress = std::clamp(progress, 0.0f, 1.0f);

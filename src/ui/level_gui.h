@@ -20,9 +20,9 @@ public:
     void reset();
     void addArrow();
     void visitRefs(RefVisitor& v) override {
-        v("totalA", totalA);
-        v("totalB", totalB);
-        v("_animator", _animator);
+        v("totalA", totalA, required);
+        v("totalB", totalB, required);
+        v("_animator", _animator, required);
     }
 };
 
@@ -33,9 +33,9 @@ public:
     Ref<Text> sentenceB;
     void show(const std::string& sentence);
     void visitRefs(RefVisitor& v) override {
-        v("animator", animator);
-        v("sentenceA", sentenceA);
-        v("sentenceB", sentenceB);
+        v("animator", animator, required);
+        v("sentenceA", sentenceA, required);
+        v("sentenceB", sentenceB, required);
     }
 };
 
@@ -57,12 +57,12 @@ public:
     void showSettings();
 
     void visitRefs(RefVisitor& v) override {
-        v("level", level);
-        v("clock", clock);
-        v("length", length);
-        v("levelText", levelText);
-        v("perfecterText", perfecterText);
-        v("arrowsGUI", arrowsGUI);
+        v("level", level, required);
+        v("clock", clock, required);
+        v("length", length, required);
+        v("levelText", levelText, required);
+        v("perfecterText", perfecterText, required);
+        v("arrowsGUI", arrowsGUI, required);
     }
 };
 
@@ -73,9 +73,9 @@ public:
     Ref<RectTransform> reached;
     void update() override;
     void visitRefs(RefVisitor& v) override {
-        v("levelGUI", levelGUI);
-        v("totalImage", totalImage);
-        v("reached", reached);
+        v("levelGUI", levelGUI, required);
+        v("totalImage", totalImage, required);
+        v("reached", reached, required);
     }
 };
 

@@ -10,31 +10,28 @@
 namespace zk {
 
 void Menu::onEnable() {
+    // Also reached as the menu is built, before it is wired.
     if (zellik && zellik->background) zellik->background->setActive(true);
 }
 
 void Menu::startClicked() {
-    if (zellik) zellik->playClicked(Level::nextLevel());
+    zellik->playClicked(Level::nextLevel());
 }
 
 void Menu::playClicked(int current) {
-    if (zellik) zellik->playClicked(current);
+    zellik->playClicked(current);
 }
 
 void Menu::dailyClicked() {
     // The daily challenge needs the ranking service; until it is wired the button only clicks.
-    if (zellik && zellik->tapSound) zellik->tapSound->play();
+    zellik->tapSound->play();
 }
 
 void Menu::showSettings() {
     gameObject().setActive(false);
-    if (zellik && zellik->tapSound) zellik->tapSound->play();
-    if (zellik && zellik->settings) {
-        Ref<Menu> self(this);
-        zellik->settings->show([self] {
-            if (self) self->settingsClosed();
-        });
-    }
+    zellik->tapSound->play();
+    Ref<Menu> self(this);
+    zellik->settings->show([self] { self->settingsClosed(); });
 }
 
 void MenuLevelLabel::onEnable() {

@@ -21,8 +21,8 @@ public:
     void settingsClosed() { gameObject().setActive(true); }
 
     void visitRefs(RefVisitor& v) override {
-        v("zellik", zellik);
-        v("mainMenu", mainMenu);
+        v("zellik", zellik, required);
+        v("mainMenu", mainMenu, required);
     }
 };
 

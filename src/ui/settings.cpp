@@ -15,6 +15,7 @@ void Settings::show(std::function<void()> closed) {
 void Settings::onEnable() {
     const std::string total = std::to_string(PlayerPrefs::getInt("total", 0));
     const std::string neon = std::to_string(PlayerPrefs::getInt("neon", 0));
+    // Also reached as the screen is built, before it is wired.
     if (totalB) totalB->setText(total);
     if (totalA) totalA->setText(total);
     if (neonB) neonB->setText(neon);
@@ -23,7 +24,7 @@ void Settings::onEnable() {
 
 void Settings::okClicked() {
     gameObject().setActive(false);
-    if (zellik && zellik->blopSound) zellik->blopSound->play();
+    zellik->blopSound->play();
     if (*onClosed) {
         auto cb = *onClosed;  // the callback may reopen the screen and replace it
         cb();
@@ -32,7 +33,7 @@ void Settings::okClicked() {
 
 void Settings::goToMenu() {
     gameObject().setActive(false);
-    if (zellik) zellik->goToMenu();
+    zellik->goToMenu();
 }
 
 }  // namespace zk

@@ -22,11 +22,11 @@ public:
     void goToMenu();
 
     void visitRefs(RefVisitor& v) override {
-        v("zellik", zellik);
-        v("totalA", totalA);
-        v("totalB", totalB);
-        v("neonA", neonA);
-        v("neonB", neonB);
+        v("zellik", zellik, required);
+        v("totalA", totalA, required);
+        v("totalB", totalB, required);
+        v("neonA", neonA, required);
+        v("neonB", neonB, required);
     }
 
 private:

@@ -45,6 +45,7 @@ protected:
         s.arrow.reset(&engine->scene().create("Arrow", &g));
         s.sound.reset(&g.addComponent<AudioSource>());
         s.sound->clip = Synth::tone(440, 0.3f);
+        s.particles.reset(&g.addComponent<ParticleSystem>());
         return s;
     }
     Block* block = nullptr;
@@ -137,6 +138,7 @@ TEST_F(GadgetTest, StoperStopsTheBallDeadEveryTime) {
     auto& st = g.addComponent<Stoper>();
     st.sound.reset(&g.addComponent<AudioSource>());
     st.sound->clip = Synth::tone(200, 0.2f);
+    st.particles.reset(&g.addComponent<ParticleSystem>());
     for (Vec3 v : {Vec3(0, 15, 0), Vec3(0, -4, 0)}) {
         placeBall(3, v);
         st.onTriggerEnter(*ballCollider);
@@ -178,6 +180,9 @@ TEST_F(GadgetTest, BlopThrowsWithItsSpeedRuleAndPaysOneArrowOnce) {
     auto& col = g.addComponent<BoxCollider>();
     col.isTrigger = true;
     blop.boxCollider.reset(&col);
+    auto& anim = g.addComponent<Animator>();
+    anim.addBoolClips("fadeout", AnimationClip{"fade", {}}, AnimationClip{"back", {}});
+    blop.animator.reset(&anim);
     auto& cons = g.addComponent<Consumible>();
     blop.consumible.reset(&cons);
     blop.reward.reset(&engine->scene().create("Reward", &g));

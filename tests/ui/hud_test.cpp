@@ -194,6 +194,7 @@ TEST_F(GameFixture, LevelOneFromTheMenuBanksItsArrowsOnce) {
     ap.level = gs.level;
     ap.playButton = gs.playButton;
     ap.gotItButton = gs.gotItButton;
+    ap.nextButton = gs.nextButton;
     ap.driveMenus = true;
     ASSERT_TRUE(runUntil([&] { return gs.endLevelGUI->gameObject().activeSelf(); }, 60 * 120))
         << "level 1 was not completed";
