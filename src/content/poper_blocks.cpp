@@ -45,7 +45,9 @@ void buildPoperBlocks(Scene& scene, const Assets& a, Templates& t) {
     b.minrnd = 0;
     b.maxrnd = 1;
     b.preventDouble = true;
-    GameObject& holder = child(g, "Poper");
+    // The Poper sits on the block's own object: a down sign looks for it there to re-arm the
+    // tower's up signs.
+    GameObject& holder = g;
     auto& poper = holder.addComponent<Poper>();
     poper.block.reset(&b);
     poper.poperRingPrefab.reset(&ring);

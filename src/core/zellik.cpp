@@ -20,9 +20,9 @@ void Zellik::update() {
     if (!Engine::current().input().keyWentDown(Key::Escape)) return;
     // A text field being typed in takes its own Escape: it ends the editing, nothing more.
     if (const EventSystem* es = EventSystem::find(); es && es->focused()) return;
-    if (menu && menu->gameObject().activeInScene()) {
+    if (menu->gameObject().activeInScene()) {
         if (onQuit) onQuit();
-    } else if (level && level->levelGUI && level->levelGUI->gameObject().activeInScene()) {
+    } else if (level->levelGUI->gameObject().activeInScene()) {
         level->levelGUI->showSettings();  // as the HUD's pause button
     }
 }

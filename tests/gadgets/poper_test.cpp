@@ -55,6 +55,13 @@ TEST_F(GameFixture, PoperStacksItsRingsAndChainsTheirUpSigns) {
         for (auto& s : poper.upSigns) s->bcollider->setEnabled(false);
         poper.restore();
         for (auto& s : poper.upSigns) EXPECT_TRUE(s->armed());
+        // So does the ball meeting one of the tower's down signs, as it is built in the game (the
+        // sign finds the Poper on its block).
+        for (auto& s : poper.upSigns) s->bcollider->setEnabled(false);
+        Sign& down = *ringsBuilt.back()->popers[0];
+        ASSERT_LT(down.gameObject().up().y, 0);
+        down.onTriggerEnter(*gs.ball->gameObject().getComponent<Collider>());
+        for (auto& s : poper.upSigns) EXPECT_TRUE(s->armed());
         zk::destroy(&clone);
         frames(1);
     }
