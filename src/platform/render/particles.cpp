@@ -29,10 +29,11 @@ ParticleSystem::ParticleSystem(const ParticleSystem& o)
 }
 
 size_t ParticleSystem::maxAlive() const {
-    // Particles live at most `lifetime`, so a looping burst overlaps the next one; a stream
-    // holds a lifetime's worth and a frame. (play() again while a burst flies grows it once.)
+    // Particles live at most `lifetime`, so a burst overlaps the next one (a looping one, or a
+    // sign that boosts the ball twice within a lifetime); a stream holds a lifetime's worth and a
+    // frame. (A third burst while two fly grows it once.)
     double n = 0;
-    if (mode == Mode::Burst) n = double(std::max(burstCount, 0)) * (loop ? 2 : 1);
+    if (mode == Mode::Burst) n = double(std::max(burstCount, 0)) * 2;
     else n = std::ceil(double(std::max(0.0f, rate)) * (double(std::max(0.0f, lifetime)) + 0.1)) + 2;
     return static_cast<size_t>(std::min(n, double(kMaxParticles)));
 }
@@ -43,6 +44,10 @@ ParticleSystem::~ParticleSystem() { RenderRegistry::remove(RenderRegistry::parti
 void ParticleSystem::onEnable() {
     RenderRegistry::add(RenderRegistry::particleSystems(), this);
     if (playOnAwake) play();
+}
+
+void ParticleSystem::start() {
+    if (particles_->capacity() < maxAlive()) particles_->reserve(maxAlive());
 }
 
 void ParticleSystem::onDisable() { RenderRegistry::remove(RenderRegistry::particleSystems(), this); }
@@ -70,8 +75,20 @@ void ParticleSystem::emit(int n) {
     if (n <= 0) return;
     n = static_cast<int>(std::min<size_t>(n, kMaxParticles - std::min(kMaxParticles, particles_->size())));
     // All the room the system can need at once, so bursts never grow the storage step by step.
+    // Once it has that much, a burst fired while earlier ones still fly (a sign met again and
+    // again) takes the place of the particles emitted first instead of growing it mid-level.
     const size_t want = particles_->size() + static_cast<size_t>(n);
-    if (want > particles_->capacity()) particles_->reserve(std::max(want, maxAlive()));
+    if (want > particles_->capacity()) {
+        if (particles_->capacity() < maxAlive()) {
+            particles_->reserve(std::max(want, maxAlive()));
+        }
+        const size_t room = particles_->capacity();
+        if (want > room) {
+            const size_t excess = std::min(want - room, particles_->size());
+            particles_->erase(particles_->begin(), particles_->begin() + static_cast<std::ptrdiff_t>(excess));
+            n = static_cast<int>(std::min<size_t>(static_cast<size_t>(n), room));
+        }
+    }
     // Seeded at the first emission, so a seed set after the component was added still counts.
     if (!*seeded_) {
         random_->initState(seed ? seed : nextSeed());

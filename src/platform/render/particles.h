@@ -65,6 +65,9 @@ public:
 
     void lateUpdate() override;
     void onEnable() override;
+    // Takes the particle storage before the first frame: a system built in the live scene gets
+    // its tuning after it was added, so its constructor could not size it.
+    void start() override;
     void onDisable() override;
 
 private:

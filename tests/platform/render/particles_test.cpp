@@ -127,7 +127,7 @@ TEST_F(Particles, SameSeedSameFlightAndPlayOnAwakeBurstsWhereTheCloneIsPlaced) {
 }
 
 TEST_F(Particles, BurstPlayedAgainInFlightAddsToTheLivingOnes) {
-    // A copy takes its room at cloning; a second burst in flight goes beyond it.
+    // A copy takes its room at cloning, enough for a second burst in flight.
     GameObject& tpl = engine.scene().createTemplate("FxTemplate");
     auto& t = tpl.addComponent<ParticleSystem>();
     t.burstCount = 10;
@@ -154,6 +154,18 @@ TEST_F(Particles, BurstPlayedAgainInFlightAddsToTheLivingOnes) {
         engine.runFor(1.5);
         EXPECT_EQ(ps->aliveCount(), 0);
     }
+    // Met again and again (a sign the ball bounces on), it never grows past the room of two
+    // bursts: each new burst takes the place of the particles emitted first, and stays whole.
+    const size_t room = ps->particles().capacity();
+    for (int k = 0; k < 6; ++k) {
+        ps->play();
+        engine.frame();
+    }
+    EXPECT_EQ(ps->particles().capacity(), room);
+    EXPECT_EQ(ps->aliveCount(), 20);
+    int fresh = 0;
+    for (const auto& p : ps->particles()) fresh += p.age < 0.5f / 60.0f + 1e-6f ? 1 : 0;
+    EXPECT_EQ(fresh, 10);
 }
 
 TEST_F(Particles, ColourAndSizeRunFromStartToEnd) {
