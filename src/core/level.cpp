@@ -113,7 +113,15 @@ void Level::levelCompleted() {
                         column->initialBlock->startPosition->position().y;
         speed = h / (now - startTime);
     }
-    if (PlayerPrefs::getInt("last", 0) < number) PlayerPrefs::setInt("last", number);
+    // The level and the arrows won so far are stored together: a level the store calls done
+    // always has its arrows, however the game ends before the end screen banks the rest.
+    ArrowsGUI* arrows = levelGUI ? levelGUI->arrowsGUI.get() : nullptr;
+    const int won = arrows ? std::max(arrows->count() - arrows->banked, 0) : 0;
+    const bool stored = PlayerPrefs::batch([&] {
+        if (PlayerPrefs::getInt("last", 0) < number) PlayerPrefs::setInt("last", number);
+        if (won > 0) PlayerPrefs::addInt("total", won);
+    });
+    if (stored && arrows) arrows->banked += won;
     if (levelGUI) {
         levelGUI->playing = false;
         levelGUI->startTime = now;

@@ -1,7 +1,5 @@
 #include "ui/end_level_gui.h"
 
-#include <charconv>
-
 #include "core/level.h"
 #include "platform/services/prefs.h"
 #include "ui/level_gui.h"
@@ -12,12 +10,15 @@ void EndLevelGUI::show(const std::string& lvl, const std::string& /*time*/, cons
     if (levelB) levelB->setText(lvl);
     if (levelA) levelA->setText(lvl);
     gameObject().setActive(true);
+    // The level's completion stored the arrows counted then; only those landed since are added.
     int won = 0;
-    if (level && level->levelGUI && level->levelGUI->arrowsGUI && level->levelGUI->arrowsGUI->totalA) {
-        const std::string& t = level->levelGUI->arrowsGUI->totalA->text;
-        std::from_chars(t.data(), t.data() + t.size(), won);
+    if (ArrowsGUI* arrows = level && level->levelGUI ? level->levelGUI->arrowsGUI.get() : nullptr) {
+        won = arrows->count();
+        if (won > arrows->banked) {
+            PlayerPrefs::addInt("total", won - arrows->banked);
+            arrows->banked = won;
+        }
     }
-    PlayerPrefs::setInt("total", addCounts(PlayerPrefs::getInt("total", 0), won));
     if (obtainedArrows) {
         // Appending (not "+" + s) keeps g++ 12's -Wrestrict false positive quiet.
         std::string text = "+";
