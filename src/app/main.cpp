@@ -1,11 +1,27 @@
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/game_app.h"
 #include "app/options.h"
 #include "platform/services/data_dir.h"
+#include "platform/services/dir_lock.h"
+#include "platform/services/log.h"
 #include "platform/services/prefs.h"
+
+namespace {
+
+int run(const zk::app::Options& o) {
+    using namespace zk::app;
+    if (o.dumpColumn) return dumpColumn(o);
+    if (o.autoplay && o.levels && o.headless) return runAutoplayLevels(o);
+    if (o.screenshot) return runScreenshot(o);
+    if (o.headless) return runHeadless(o);
+    return runWindow(o);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace zk::app;
@@ -25,9 +41,21 @@ int main(int argc, char** argv) {
         std::printf("%s\n", zk::Prefs::instance().toJson().c_str());
         return 0;
     }
-    if (o.dumpColumn) return dumpColumn(o);
-    if (o.autoplay && o.levels && o.headless) return runAutoplayLevels(o);
-    if (o.screenshot) return runScreenshot(o);
-    if (o.headless) return runHeadless(o);
-    return runWindow(o);
+    // One copy of the game per data folder: two copies each adding their arrows to what they
+    // read would lose one's. Reading the store (above) needs no lock.
+    const std::string folder = zk::DataDir::path();
+    std::optional<zk::DirLock> lock;
+    if (!folder.empty()) {
+        lock.emplace(folder);
+        if (lock->state() == zk::DirLock::State::InUse) {
+            std::fprintf(stderr, "data folder in use: %s\n", folder.c_str());
+            return 1;
+        }
+        if (lock->state() == zk::DirLock::State::Unavailable)
+            zk::logLine("zellik: running without the data folder's lock: " + lock->error());
+    }
+    const int status = run(o);
+    // The store is closed while the folder is still ours.
+    zk::Prefs::setInstance(nullptr);
+    return status;
 }

@@ -55,7 +55,11 @@ Options:
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960)
 
-Exit status: 0 on success, 1 when an autoplayed level did not complete, 2 on a bad command line.
+Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
+use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
+
+Exit status: 0 on success, 1 when an autoplayed level did not complete or the data folder is in
+use, 2 on a bad command line.
 )";
 }
 

@@ -108,7 +108,15 @@ void Level::levelCompleted() {
     const float h = column->endTube->ballPosition->position().y -
                     column->initialBlock->startPosition->position().y;
     speed = h / (now - startTime);
-    if (PlayerPrefs::getInt("last", 0) < number) PlayerPrefs::setInt("last", number);
+    // The level and the arrows won so far are stored together: a level the store calls done
+    // always has its arrows, however the game ends before the end screen banks the rest.
+    ArrowsGUI& arrows = *levelGUI->arrowsGUI;
+    const int won = std::max(arrows.count() - arrows.banked, 0);
+    const bool stored = PlayerPrefs::batch([&] {
+        if (PlayerPrefs::getInt("last", 0) < number) PlayerPrefs::setInt("last", number);
+        if (won > 0) PlayerPrefs::addInt("total", won);
+    });
+    if (stored) arrows.banked += won;
     levelGUI->playing = false;
     levelGUI->startTime = now;
     startSequence(CoLevelCompleted());

@@ -1,7 +1,5 @@
 #include "ui/end_level_gui.h"
 
-#include <charconv>
-
 #include "core/level.h"
 #include "platform/services/prefs.h"
 #include "ui/level_gui.h"
@@ -13,10 +11,14 @@ void EndLevelGUI::show(const std::string& lvl, const std::string& /*time*/, cons
     levelB->setText(lvl);
     levelA->setText(lvl);
     gameObject().setActive(true);
+    // The level's completion stored the arrows counted then; only those landed since are added.
     int won = 0;
-    const std::string& t = level->levelGUI->arrowsGUI->totalA->text;
-    std::from_chars(t.data(), t.data() + t.size(), won);
-    PlayerPrefs::setInt("total", addCounts(PlayerPrefs::getInt("total", 0), won));
+    ArrowsGUI& arrows = *level->levelGUI->arrowsGUI;
+    won = arrows.count();
+    if (won > arrows.banked) {
+        PlayerPrefs::addInt("total", won - arrows.banked);
+        arrows.banked = won;
+    }
     // Appending (not "+" + s) keeps g++ 12's -Wrestrict false positive quiet.
     std::string text = "+";
     text += std::to_string(won);

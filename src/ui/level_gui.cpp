@@ -34,9 +34,12 @@ int parseCount(const std::string& s) {
 }  // namespace
 
 void ArrowsGUI::reset() {
+    banked = 0;
     totalB->setText("0");
     totalA->setText("0");
 }
+
+int ArrowsGUI::count() const { return totalA ? parseCount(totalA->text) : 0; }
 
 void ArrowsGUI::addArrow() {
     const int count = addCounts(parseCount(totalA->text), 1);

@@ -19,6 +19,9 @@ public:
     // being hidden (the pause screen), so the end screen banks all of it.
     void reset();
     void addArrow();
+    int count() const;
+    // Of the counter, the arrows already added to the stored "total" (at the level's completion).
+    int banked = 0;
     void visitRefs(RefVisitor& v) override {
         v("totalA", totalA, required);
         v("totalB", totalB, required);

@@ -1,5 +1,6 @@
 // The command line's contracts: options, exit codes and the JSON other tools read.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +19,9 @@ struct Result {
     std::string out;
 };
 
-Result run(const std::string& args) {
-    const std::string cmd = std::string(ZK_BINARY_DIR) + "/zellik " + args + " 2>/dev/null";
+// Runs the binary; `out` gets its standard output, and its errors too when `withErrors`.
+Result run(const std::string& args, bool withErrors = false) {
+    const std::string cmd = std::string(ZK_BINARY_DIR) + "/zellik " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     Result r;
     if (FILE* f = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -106,6 +108,50 @@ TEST(CommandLine, BinaryContracts) {
     for (const char* field : {"\"level\":1,", "\"level\":2,", "\"blocks\":5", "\"timeScale\":", "\"completed\":true",
                               "\"seconds\":", "\"speed\":", "\"arrows\":", "\"total\":", "\"last\":2"})
         EXPECT_NE(play.out.find(field), std::string::npos) << field;
+    fs::remove_all(dir);
+}
+
+// Two copies on one data folder would each add their arrows to what they read and write back:
+// the second copy must not start. Reading the store stays open to anyone.
+TEST(CommandLine, SecondCopyOnOneDataFolderExitsWithItsMessage) {
+    const fs::path dir = fs::temp_directory_path() / ("zellik-lock-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string data = " --data-dir " + dir.string();
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const std::string binary = std::string(ZK_BINARY_DIR) + "/zellik";
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(binary.c_str(), binary.c_str(), "--headless", "--autoplay", "--levels", "1-60", "--data-dir",
+              dir.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // The first level's line: the first copy holds the folder. Stopped, it holds it while we look.
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos && read(out[0], &c, 1) == 1) line += c;
+    ASSERT_NE(line.find("\"level\":1,"), std::string::npos) << line;
+    kill(first, SIGSTOP);
+
+    Result second = run("--headless --frames 1" + data, true);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.out, "data folder in use: " + dir.string() + "\n");
+    Result prefs = run("--print-prefs" + data);
+    EXPECT_EQ(prefs.status, 0);
+    EXPECT_NE(prefs.out.find("\"last\":{\"type\":\"int\",\"value\":1}"), std::string::npos) << prefs.out;
+
+    // Killed, the first copy leaves the folder free.
+    kill(first, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(waitpid(first, &status, 0), first);
+    close(out[0]);
+    EXPECT_EQ(run("--headless --frames 1" + data).status, 0);
     fs::remove_all(dir);
 }
 

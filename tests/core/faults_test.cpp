@@ -188,6 +188,7 @@ TEST_F(GameFixture, LevelNumbersAndTotalsStayInRange) {
     const Sum sums[] = {{40, "7", 47, "+7"}, {INT_MAX - 2, "5", INT_MAX, "+5"}, {INT_MAX, "2147483647", INT_MAX, "+2147483647"}};
     for (const Sum& c : sums) {
         PlayerPrefs::setInt("total", c.stored);
+        gs.levelGUI->arrowsGUI->reset();  // each case is a level of its own
         gs.levelGUI->arrowsGUI->totalA->setText(c.caught);
         gs.endLevelGUI->show("3", "", "");
         EXPECT_EQ(PlayerPrefs::getInt("total"), c.total) << c.stored;

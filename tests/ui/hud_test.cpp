@@ -212,6 +212,41 @@ TEST_F(GameFixture, LevelOneFromTheMenuBanksItsArrowsOnce) {
     EXPECT_EQ(engine->scene().findObjectOfType<MenuLevelLabel>()->text->text, "LEVEL 2");
 }
 
+// The game may end at any frame after the tube (killed, closed) before the end screen banks: the
+// store never calls a level done without the arrows counted by then. The end screen adds those
+// landed since and shows the level's whole count.
+TEST_F(GameFixture, CompletedLevelIsStoredWithItsArrowsBeforeTheEndScreen) {
+    PlayerPrefs::setInt("total", 40);
+    addAutoplayer(*engine, gs);
+    startLevel(3);
+    waitForRelease();
+    ArrowsGUI& arrows = *gs.levelGUI->arrowsGUI;
+    arrows.addArrow();  // at least one arrow is counted before the tube
+    int countBefore = 0;
+    ASSERT_TRUE(runUntil([&] {
+        if (PlayerPrefs::getInt("last") >= 3) return true;
+        countBefore = arrows.count();
+        return false;
+    }, 60 * 120)) << "level 3 was not completed";
+    EXPECT_FALSE(gs.endLevelGUI->gameObject().activeSelf());
+    const int stored = PlayerPrefs::getInt("total") - 40;
+    EXPECT_GE(stored, countBefore);
+    EXPECT_LE(stored, arrows.count());
+
+    arrows.addArrow();  // lands between the tube and the end screen
+    ASSERT_TRUE(runUntil([&] { return gs.endLevelGUI->gameObject().activeSelf(); }, 60 * 5));
+    const int whole = arrows.count();
+    EXPECT_GT(whole, stored);
+    std::string shown = "+";  // appended: g++ 12 warns falsely on "+" + s
+    shown += std::to_string(whole);
+    EXPECT_EQ(gs.endLevelGUI->obtainedArrows->text, shown);
+    EXPECT_EQ(PlayerPrefs::getInt("total"), 40 + whole);
+    EXPECT_EQ(gs.endLevelGUI->totalArrows->text, std::to_string(40 + whole));
+    // Showing the end screen again banks nothing twice.
+    gs.endLevelGUI->show("3", "", "");
+    EXPECT_EQ(PlayerPrefs::getInt("total"), 40 + whole);
+}
+
 }  // namespace
 }  // namespace zk::test
 

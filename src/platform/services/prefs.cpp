@@ -218,6 +218,18 @@ Prefs::OpenResult Prefs::openDb(const std::string& target, Sync sync, std::strin
          "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
          "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
         {&all_, "SELECT key, type, value FROM prefs ORDER BY key"},
+        // The sum is taken inside SQLite, so no other writer can slip in between read and write.
+        // A value this store would not read as an int (a string, a foreign one) counts as 0.
+        {&add_,
+         "INSERT INTO prefs(key, type, value) VALUES(?1, 'int', ?2) "
+         "ON CONFLICT(key) DO UPDATE SET type = 'int', value = max(-2147483648, min(2147483647, "
+         "CASE WHEN prefs.type = 'int' AND typeof(prefs.value) = 'integer' "
+         "AND prefs.value BETWEEN -2147483648 AND 2147483647 THEN prefs.value ELSE 0 END "
+         "+ excluded.value)) RETURNING value"},
+        // IMMEDIATE takes the write lock at once: a batch never fails half-way on a busy file.
+        {&begin_, "BEGIN IMMEDIATE"},
+        {&commit_, "COMMIT"},
+        {&rollback_, "ROLLBACK"},
     };
     for (auto& s : statements) {
         rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.st, nullptr);
@@ -227,7 +239,7 @@ Prefs::OpenResult Prefs::openDb(const std::string& target, Sync sync, std::strin
 }
 
 void Prefs::closeDb() {
-    for (sqlite3_stmt** st : {&has_, &getInt_, &getString_, &set_, &all_}) {
+    for (sqlite3_stmt** st : {&has_, &getInt_, &getString_, &set_, &all_, &add_, &begin_, &commit_, &rollback_}) {
         sqlite3_finalize(*st);
         *st = nullptr;
     }
@@ -295,9 +307,67 @@ void Prefs::write(std::string_view key, const char* type, int32_t i, const std::
     // One statement is one transaction: committed (and so durable) when step returns.
     int rc = sqlite3_step(set_);
     if (rc != SQLITE_DONE) {
+        batchFailed_ = true;
         std::string shownKey = jsonQuote(key.substr(0, 64));
         logLine("Prefs: cannot store " + shownKey + ": " + sqlite3_errmsg(db_));
     }
+}
+
+int32_t Prefs::addInt(std::string_view key, int32_t delta) {
+    if (!add_ || !bindable(key)) {
+        batchFailed_ = true;
+        return getInt(key);
+    }
+    int32_t stored = 0;
+    bool ok = false;
+    {
+        Reset reset{add_};
+        bindText(add_, 1, key);
+        sqlite3_bind_int(add_, 2, delta);
+        int rc = sqlite3_step(add_);
+        if (rc == SQLITE_ROW) {
+            stored = static_cast<int32_t>(sqlite3_column_int64(add_, 0));
+            rc = sqlite3_step(add_);
+        }
+        ok = rc == SQLITE_DONE;
+        if (!ok) {
+            batchFailed_ = true;
+            logLine("Prefs: cannot add to " + jsonQuote(key.substr(0, 64)) + ": " + sqlite3_errmsg(db_));
+        }
+    }
+    return ok ? stored : getInt(key);
+}
+
+bool Prefs::step(sqlite3_stmt* st) {
+    Reset reset{st};
+    int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) logLine(std::string("Prefs: ") + sqlite3_sql(st) + " failed: " + sqlite3_errmsg(db_));
+    return rc == SQLITE_DONE;
+}
+
+bool Prefs::batch(const std::function<void()>& writes) {
+    if (batchDepth_ > 0) {
+        ++batchDepth_;
+        writes();
+        --batchDepth_;
+        return !batchFailed_;
+    }
+    if (!begin_ || !step(begin_)) return false;
+    batchDepth_ = 1;
+    batchFailed_ = false;
+    try {
+        writes();
+    } catch (...) {
+        batchDepth_ = 0;
+        step(rollback_);
+        throw;
+    }
+    batchDepth_ = 0;
+    if (!batchFailed_ && step(commit_)) return true;
+    // A failed COMMIT may leave the transaction open; nothing of it may stay.
+    if (!sqlite3_get_autocommit(db_)) step(rollback_);
+    logLine("Prefs: a batch of writes was not stored");
+    return false;
 }
 
 void Prefs::setInt(std::string_view key, int32_t value) { write(key, "int", value, nullptr); }
@@ -367,6 +437,8 @@ int32_t getInt(std::string_view key, int32_t def) { return Prefs::instance().get
 void setInt(std::string_view key, int32_t value) { Prefs::instance().setInt(key, value); }
 std::string getString(std::string_view key, std::string_view def) { return Prefs::instance().getString(key, def); }
 void setString(std::string_view key, std::string_view value) { Prefs::instance().setString(key, value); }
+int32_t addInt(std::string_view key, int32_t delta) { return Prefs::instance().addInt(key, delta); }
+bool batch(const std::function<void()>& writes) { return Prefs::instance().batch(writes); }
 }  // namespace PlayerPrefs
 
 }  // namespace zk

@@ -8,6 +8,7 @@
 // Main thread only (the game's logic all runs there); the store keeps prepared statements that
 // one caller at a time may use.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,16 @@ public:
     // The stored string, or `def` when the key is missing or holds an integer.
     std::string getString(std::string_view key, std::string_view def = "");
     void setString(std::string_view key, std::string_view value);
+    // Adds `delta` to the integer under `key` in one statement, saturating at the int32 ends; a
+    // missing key, or one holding a string, counts as 0. Being one statement, two copies of the
+    // game adding to one file never lose each other's amounts. Returns the stored value (what
+    // getInt reads when the write failed).
+    int32_t addInt(std::string_view key, int32_t delta);
+
+    // Runs `writes` (calls on this store) as one transaction: a killed process leaves either all
+    // of them in the file or none. A call inside another joins the outer transaction. False when
+    // nothing was stored (a write failed, or the transaction could not start or commit).
+    bool batch(const std::function<void()>& writes);
 
     // Every key with its type and value, sorted by key (byte order).
     std::vector<Entry> all();
@@ -81,6 +92,7 @@ private:
     void closeDb();
     void openMemory();
     void write(std::string_view key, const char* type, int32_t i, const std::string_view* s);
+    bool step(sqlite3_stmt* st);
 
     sqlite3* db_ = nullptr;
     std::string file_;
@@ -89,6 +101,12 @@ private:
     sqlite3_stmt* getString_ = nullptr;
     sqlite3_stmt* set_ = nullptr;
     sqlite3_stmt* all_ = nullptr;
+    sqlite3_stmt* add_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* rollback_ = nullptr;
+    int batchDepth_ = 0;
+    bool batchFailed_ = false;  // a write inside the running batch failed
 };
 
 // The game's calls, forwarded to Prefs::instance().
@@ -98,6 +116,8 @@ int32_t getInt(std::string_view key, int32_t def = 0);
 void setInt(std::string_view key, int32_t value);
 std::string getString(std::string_view key, std::string_view def = "");
 void setString(std::string_view key, std::string_view value);
+int32_t addInt(std::string_view key, int32_t delta);
+bool batch(const std::function<void()>& writes);
 }  // namespace PlayerPrefs
 
 }  // namespace zk
