@@ -371,9 +371,14 @@ Prefs::OpenResult Prefs::openDb(const std::string& target, Sync sync, std::strin
 Prefs::OpenResult Prefs::openReadOnlyCopy(const std::string& target, std::string& error) {
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | (isSymlink(target) ? 0 : SQLITE_OPEN_NOFOLLOW);
     OpenResult r = OpenResult::Unavailable;
-    // A store in write-ahead-log mode needs its -shm index, which a read-only folder may not be
-    // able to hold: then the file is read as it is on disk (immutable).
-    for (const char* params : {"?mode=ro", "?mode=ro&immutable=1"}) {
+    // The file is read as it is on disk (immutable): a reader of a write-ahead-log store would
+    // otherwise create its -wal and -shm files beside it, or fail where it cannot. Only writes a
+    // killed run left in the log need a real reader, which then also needs the index.
+    std::error_code ec;
+    const bool logged = fs::file_size(target + "-wal", ec) > 0 && !ec;
+    std::vector<const char*> tries{"?mode=ro&immutable=1"};
+    if (logged) tries.insert(tries.begin(), "?mode=ro");
+    for (const char* params : tries) {
         const std::string uri = "file:" + uriPath(target) + params;
         int rc = sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
