@@ -26,6 +26,18 @@ void setContextAttributes(bool gles) {
 
 Window::~Window() { close(); }
 
+bool Window::displayAvailable() {
+#if defined(__unix__) && !defined(__ANDROID__) && !defined(__APPLE__)
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = SDL_getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+#else
+    return true;  // the system's own display
+#endif
+}
+
 bool Window::open(const Options& o) {
     close();
     // Touches are handled as fingers and the mouse as the mouse; without these SDL would report
