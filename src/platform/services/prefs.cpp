@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cctype>
 #include <ctime>
 #include <filesystem>
-#include <algorithm>
 #include <limits>
 #include <system_error>
 
@@ -148,12 +148,15 @@ struct Place {
 
 Place inspect(const std::string& file) {
     struct stat st {};
+    bool missing = false;
     if (lstat(file.c_str(), &st) != 0) {
-        if (errno == ENOENT) return {Place::Missing, ""};
-        return {Place::Refused, std::string("not inspectable: ") + std::strerror(errno)};
+        if (errno != ENOENT) return {Place::Refused, std::string("not inspectable: ") + std::strerror(errno)};
+        missing = true;
     }
     std::string real = file;
-    if (S_ISLNK(st.st_mode)) {
+    if (missing) {
+        // A new store; only its side files need a look.
+    } else if (S_ISLNK(st.st_mode)) {
         // A link to a regular file is followed (a store kept on another disk); a dangling link is
         // not, or SQLite would create a file wherever it points.
         struct stat target {};
@@ -173,10 +176,10 @@ Place inspect(const std::string& file) {
         struct stat ss {};
         if (lstat((real + side).c_str(), &ss) == 0 && !S_ISREG(ss.st_mode)) {
             std::string what = "a store whose " + std::string(side + 1) + " file is " + kindOf(ss.st_mode);
-            return {real == file ? Place::Special : Place::Refused, what};
+            return {real == file && !missing ? Place::Special : Place::Refused, what};
         }
     }
-    return {Place::File, ""};
+    return {missing ? Place::Missing : Place::File, ""};
 }
 
 // `path` as the path of an SQLite URI ("file:" + this): '%', '?' and '#' would end or change it.

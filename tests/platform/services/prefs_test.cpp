@@ -375,6 +375,9 @@ TEST_F(PrefsTest, OnlyRegularFilesAreOpened) {
              ASSERT_EQ(mkfifo((f.string() + "-wal").c_str(), 0600), 0);
          },
          true, true, "wal file is a FIFO"},
+        {"fifo as the log of a new store",
+         [](const fs::path& f) { ASSERT_EQ(mkfifo((f.string() + "-wal").c_str(), 0600), 0); }, false, false,
+         "wal file is a FIFO"},
         {"folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, false, false, "is a folder"},
         {"link to a folder", [](const fs::path& f) { fs::create_directory_symlink(f.parent_path(), f); }, false,
          false, "symbolic link to a folder"},
