@@ -239,7 +239,8 @@ std::string describeValue(sqlite3_stmt* st, int col) {
         }
         case SQLITE_TEXT: {
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            return "the text " + shown(std::string_view(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, col))));
+            const auto n = static_cast<size_t>(sqlite3_column_bytes(st, col));
+            return "the text " + shown(std::string_view(t ? t : "", n));
         }
         case SQLITE_BLOB: {
             const int n = sqlite3_column_bytes(st, col);

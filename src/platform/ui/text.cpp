@@ -74,7 +74,8 @@ std::shared_ptr<FontFace> FontCache::get(int px, bool bold, double now) {
     // Every face holds one count of SDL_ttf's initialisation, so the library stays up as long as
     // any face does, whatever is destroyed first at exit.
     if (TTF_Init() != 0) {
-        if (!failed.failed) logLine(std::string("ui: text falls back to approximate layout: TTF_Init failed: ") + TTF_GetError());
+        if (!failed.failed)
+            logLine(std::string("ui: text falls back to approximate layout: TTF_Init failed: ") + TTF_GetError());
         failed = {true, px, now};
         return nullptr;
     }
@@ -108,7 +109,8 @@ std::shared_ptr<FontFace> FontCache::get(int px, bool bold, double now) {
     while (idle > config_.idleSizesPerFace) {
         auto oldest = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->bold == bold && it->face.use_count() == 1 && (oldest == entries_.end() || it->lastUse < oldest->lastUse))
+            if (it->bold == bold && it->face.use_count() == 1 &&
+                (oldest == entries_.end() || it->lastUse < oldest->lastUse))
                 oldest = it;
         entries_.erase(oldest);
         --idle;
