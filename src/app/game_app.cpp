@@ -167,6 +167,10 @@ int runScreenshot(const Options& o) {
 }
 
 int runWindow(const Options& o) {
+    if (!Window::displayAvailable()) {
+        logLine("zellik: no display; use --headless or set SDL_VIDEODRIVER");
+        return 1;
+    }
     Window window;
     Window::Options wo;
     wo.width = o.width;

@@ -1,33 +1,57 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/level.h"
 
 namespace zk::app {
 namespace {
 
-template <class T>
-bool parseNumber(const std::string& s, T& out) {
-    if (s.empty()) return false;
-    const char* b = s.data();
-    const char* e = s.data() + s.size();
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && p == e;
+// One rule for every number on the command line: plain decimal, an optional leading '-', digits,
+// and for reals an optional '.' with digits after it. No '+', no hex, no exponent, no spaces,
+// nothing a locale changes; a value outside the option's range is refused like a malformed one.
+bool plainDecimal(std::string_view s, bool fraction) {
+    size_t i = s.size() > 0 && s[0] == '-' ? 1 : 0;
+    const size_t digits = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == digits) return false;
+    if (fraction && i < s.size() && s[i] == '.') {
+        const size_t after = ++i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+        if (i == after) return false;
+    }
+    return i == s.size();
 }
 
-bool parseDouble(const std::string& s, double& out) {
-    try {
-        size_t used = 0;
-        out = std::stod(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
+std::optional<int64_t> parseInteger(std::string_view s, int64_t lo, int64_t hi) {
+    int64_t v = 0;
+    if (!plainDecimal(s, false)) return std::nullopt;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
+    return v;
 }
+
+std::optional<double> parseReal(std::string_view s, double lo, double hi) {
+    double v = 0;
+    if (!plainDecimal(s, true)) return std::nullopt;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v) || v < lo || v > hi) return std::nullopt;
+    return v;
+}
+
+// "--level: expected a whole number in 1..1000000: 0"
+std::string rangeError(const std::string& option, const char* kind, const std::string& range, const std::string& v) {
+    return option + ": expected " + kind + " in " + range + ": " + v;
+}
+
+constexpr int64_t kMaxFrames = std::numeric_limits<int>::max();
+constexpr int kMinSide = 64, kMaxSide = 16384;
 
 }  // namespace
 
@@ -40,26 +64,33 @@ turn the column.
 Options:
   --help                 show this text and exit
   --headless             run without a window or sound device, at a fixed frame delta of 1/60 s
-  --frames N             run N frames and exit (with --headless, or with --screenshot)
+  --frames N             run N frames and exit (with --headless, or with --screenshot); N in 1..
   --data-dir DIR         keep the player's progress in DIR (default: the per-user data folder)
   --print-prefs          print every stored preference as one JSON object and exit
   --screenshot FILE.png  render off-screen and write a PNG (after --frames N frames, default 3,
                          or with --autoplay after --at T scaled seconds of the level)
-  --at T                 with --autoplay --screenshot: seconds of scaled time into the level
+  --at T                 with --autoplay --screenshot: seconds of scaled time into the level; T in 0..
   --dump-column          build a level's column and print it as one JSON object, then exit
-  --level N              the level for --dump-column (default 1, at most 1000000)
-  --seed S               seed the game's random generator with S right before the build
+  --level N              the level for --dump-column (default 1); N in 1..1000000
+  --seed S               seed the game's random generator with S right before the build;
+                         S in 0..4294967295
   --autoplay             let the autoplayer play (in the window, or with --headless)
-  --levels A-B           with --autoplay --headless: play levels A to B (at most 1000000), printing
-                         one JSON line per level; in the window the demo starts at level A
+  --levels A-B           with --autoplay --headless: play levels A to B, printing one JSON line per
+                         level; in the window the demo starts at level A; 1 <= A <= B <= 1000000
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
-  --width W, --height H  window size in pixels (default 540 x 960)
+  --width W, --height H  window size in pixels (default 540 x 960); W and H in 64..16384
 
 Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
 use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
 
-Exit status: 0 on success, 1 when an autoplayed level did not complete or the data folder is in
-use, 2 on a bad command line.
+Numbers are plain decimals: digits with an optional leading '-', and for T an optional fraction
+(3.5); no '+', no hex, no exponent. A value outside its range is refused.
+
+The window needs a display (DISPLAY or WAYLAND_DISPLAY), or a video driver chosen with
+SDL_VIDEODRIVER (offscreen, x11, wayland...).
+
+Exit status: 0 on success, 1 when an autoplayed level did not complete, no window can be opened
+or the data folder is in use, 2 on a bad command line.
 )";
 }
 
@@ -90,61 +121,58 @@ ParseResult parse(const std::vector<std::string>& args) {
         } else if (a == "--level") {
             const std::string* v = need(i, a);
             if (!v) break;
-            long long n = 0;
-            if (!parseNumber(*v, n) || n < 0) {
-                r.error = a + ": not a valid number: " + *v;
+            const std::string range = "1.." + std::to_string(Level::kMaxLevel);
+            auto n = parseInteger(*v, 1, Level::kMaxLevel);
+            if (!n) {
+                r.error = rangeError(a, "a whole number", range, *v);
                 break;
             }
-            if (n > Level::kMaxLevel) {
-                r.error = a + ": levels go up to " + std::to_string(Level::kMaxLevel) + ": " + *v;
-                break;
-            }
-            o.level = static_cast<int>(n);
+            o.level = static_cast<int>(*n);
         } else if (a == "--frames" || a == "--width" || a == "--height") {
             const std::string* v = need(i, a);
             if (!v) break;
-            int n = 0;
-            if (!parseNumber(*v, n) || n < 0 || ((a == "--width" || a == "--height") && n < 64)) {
-                r.error = a + ": not a valid number: " + *v;
+            const bool side = a != "--frames";
+            auto n = side ? parseInteger(*v, kMinSide, kMaxSide) : parseInteger(*v, 1, kMaxFrames);
+            if (!n) {
+                r.error = rangeError(a, "a whole number",
+                                     side ? std::to_string(kMinSide) + ".." + std::to_string(kMaxSide) : "1..", *v);
                 break;
             }
-            if (a == "--frames") o.frames = n;
-            else if (a == "--width") o.width = n;
-            else o.height = n;
+            if (a == "--frames") o.frames = static_cast<int>(*n);
+            else if (a == "--width") o.width = static_cast<int>(*n);
+            else o.height = static_cast<int>(*n);
         } else if (a == "--seed") {
             const std::string* v = need(i, a);
             if (!v) break;
-            int64_t s = 0;
-            if (!parseNumber(*v, s) || s < std::numeric_limits<int32_t>::min() ||
-                s > std::numeric_limits<uint32_t>::max()) {
-                r.error = "--seed: not a 32-bit integer: " + *v;
+            auto s = parseInteger(*v, 0, std::numeric_limits<uint32_t>::max());
+            if (!s) {
+                r.error = rangeError(a, "a whole number", "0..4294967295", *v);
                 break;
             }
-            o.seed = static_cast<uint32_t>(s);
+            o.seed = static_cast<uint32_t>(*s);
         } else if (a == "--at") {
             const std::string* v = need(i, a);
             if (!v) break;
-            double t = 0;
-            if (!parseDouble(*v, t) || t < 0) {
-                r.error = "--at: not a valid time: " + *v;
+            auto t = parseReal(*v, 0, std::numeric_limits<double>::max());
+            if (!t) {
+                r.error = rangeError(a, "seconds", "0..", *v);
                 break;
             }
-            o.at = t;
+            o.at = *t;
         } else if (a == "--levels") {
             const std::string* v = need(i, a);
             if (!v) break;
-            size_t dash = v->find('-');
-            long long lo = 0, hi = 0;
-            if (dash == std::string::npos || !parseNumber(v->substr(0, dash), lo) ||
-                !parseNumber(v->substr(dash + 1), hi) || lo < 1 || hi < lo) {
-                r.error = "--levels: expected A-B with 1 <= A <= B: " + *v;
+            const size_t dash = v->find('-');
+            std::optional<int64_t> lo, hi;
+            if (dash != std::string::npos) {
+                lo = parseInteger(std::string_view(*v).substr(0, dash), 1, Level::kMaxLevel);
+                hi = parseInteger(std::string_view(*v).substr(dash + 1), 1, Level::kMaxLevel);
+            }
+            if (!lo || !hi || *hi < *lo) {
+                r.error = "--levels: expected A-B with 1 <= A <= B <= " + std::to_string(Level::kMaxLevel) + ": " + *v;
                 break;
             }
-            if (hi > Level::kMaxLevel) {
-                r.error = "--levels: levels go up to " + std::to_string(Level::kMaxLevel) + ": " + *v;
-                break;
-            }
-            o.levels = std::make_pair(static_cast<int>(lo), static_cast<int>(hi));
+            o.levels = std::make_pair(static_cast<int>(*lo), static_cast<int>(*hi));
         } else if (a == "--data-dir" || a == "--screenshot") {
             const std::string* v = need(i, a);
             if (!v) break;

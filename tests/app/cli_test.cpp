@@ -4,24 +4,41 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <tuple>
+#include <iterator>
 #include <string>
 
 #include "app/options.h"
+#include "platform/services/prefs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Result {
-    int status = -1;
+    int status = -1;  // 124: killed for taking longer than allowed
     std::string out;
+    std::string err;
 };
 
-// Runs the binary; `out` gets its standard output, and its errors too when `withErrors`.
-Result run(const std::string& args, bool withErrors = false) {
-    const std::string cmd = std::string(ZK_BINARY_DIR) + "/zellik " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the game with `args`, `env` put before it (variables or a wrapper command), killed after
+// `seconds`.
+Result run(const std::string& args, const std::string& env = "", int seconds = 600) {
+    const fs::path err = fs::temp_directory_path() / ("zellik-cli-err-" + std::to_string(::getpid()));
+    const std::string cmd = env + " timeout -k 2 " + std::to_string(seconds) + " " + std::string(ZK_BINARY_DIR) +
+                            "/zellik " + args + " 2>" + err.string();
     Result r;
     if (FILE* f = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -29,6 +46,8 @@ Result run(const std::string& args, bool withErrors = false) {
         const int st = pclose(f);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
+    r.err = readFile(err);
+    fs::remove(err);
     return r;
 }
 
@@ -37,6 +56,47 @@ TEST(CommandLine, ParsesAndRejects) {
     struct Case { std::vector<std::string> args; bool ok; };
     const Case cases[] = {
         {{"--headless", "--frames", "10"}, true},
+        // Numbers: plain decimals in each option's range, nothing else.
+        {{"--frames", "1"}, true},
+        {{"--frames", "0"}, false},
+        {{"--frames", "+5"}, false},
+        {{"--frames", "5x"}, false},
+        {{"--frames", "1.5"}, false},
+        {{"--frames", " 5"}, false},
+        {{"--frames", "99999999999"}, false},
+        {{"--level", "1"}, true},
+        {{"--level", "0"}, false},
+        {{"--level", "+5"}, false},
+        {{"--level", "0x10"}, false},
+        {{"--level", "-1"}, false},
+        {{"--seed", "0"}, true},
+        {{"--seed", "-1"}, false},
+        {{"--seed", "4294967296"}, false},
+        {{"--seed", "1e3"}, false},
+        {{"--width", "64"}, true},
+        {{"--height", "16384"}, true},
+        {{"--width", "16385"}, false},
+        {{"--height", "63"}, false},
+        {{"--at", "0"}, true},
+        {{"--at", "3.25"}, true},
+        {{"--at", "1000000"}, true},
+        {{"--at", "nan"}, false},
+        {{"--at", "inf"}, false},
+        {{"--at", "0x10"}, false},
+        {{"--at", "1e3"}, false},
+        {{"--at", "+3"}, false},
+        {{"--at", "-1"}, false},
+        {{"--at", "-0.5"}, false},
+        {{"--at", "3."}, false},
+        {{"--at", ".5"}, false},
+        {{"--at", "3,5"}, false},
+        {{"--at", std::string(400, '9')}, false},  // not finite
+        {{"--levels", "1-1"}, true},
+        {{"--levels", "+1-5"}, false},
+        {{"--levels", "1-+5"}, false},
+        {{"--levels", "-1-5"}, false},
+        {{"--levels", "1-"}, false},
+        {{"--levels", "0x1-5"}, false},
         {{"--dump-column", "--level", "13", "--seed", "4294967295"}, true},
         {{"--autoplay", "--levels", "3-7"}, true},
         {{"--levels", "7-3"}, false},
@@ -65,6 +125,15 @@ TEST(CommandLine, ParsesAndRejects) {
         const std::string e = parse({bad, bad == std::string("--level") ? "1000001" : "5-1000001"}).error;
         EXPECT_NE(e.find("1000000"), std::string::npos) << e;
     }
+    // Each refusal names the range the option takes.
+    for (auto [opt, value, range] : {std::tuple{"--frames", "0", "1.."}, std::tuple{"--width", "10", "64..16384"},
+                                     std::tuple{"--seed", "-1", "0..4294967295"}, std::tuple{"--at", "nan", "0.."}}) {
+        const std::string e = parse({opt, value}).error;
+        EXPECT_NE(e.find(range), std::string::npos) << e;
+    }
+    EXPECT_EQ(*parse({"--at", "3.25"}).options.at, 3.25);
+    EXPECT_EQ(parse({"--width", "64"}).options.width, 64);
+    EXPECT_EQ(*parse({"--seed", "4294967295"}).options.seed, 4294967295u);
     auto r = parse({"--autoplay", "--levels", "3-7", "--seed", "9"});
     ASSERT_TRUE(r.options.levels);
     EXPECT_EQ(r.options.levels->first, 3);
@@ -83,6 +152,10 @@ TEST(CommandLine, BinaryContracts) {
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
+    Result plus = run("--headless --frames +5" + data);
+    EXPECT_EQ(plus.status, 2);
+    EXPECT_NE(plus.err.find("Usage: zellik"), std::string::npos);
+    EXPECT_EQ(run("--dump-column --level 0" + data).status, 2);
     EXPECT_EQ(run("--dump-column --level 2000000000" + data).status, 2);
     EXPECT_EQ(run("--headless --autoplay --levels 2147483647-2147483647" + data).status, 2);
     EXPECT_EQ(run("--headless --frames 30" + data).status, 0);
@@ -139,9 +212,9 @@ TEST(CommandLine, SecondCopyOnOneDataFolderExitsWithItsMessage) {
     ASSERT_NE(line.find("\"level\":1,"), std::string::npos) << line;
     kill(first, SIGSTOP);
 
-    Result second = run("--headless --frames 1" + data, true);
+    Result second = run("--headless --frames 1" + data);
     EXPECT_EQ(second.status, 1);
-    EXPECT_EQ(second.out, "data folder in use: " + dir.string() + "\n");
+    EXPECT_EQ(second.err, "data folder in use: " + dir.string() + "\n");
     Result prefs = run("--print-prefs" + data);
     EXPECT_EQ(prefs.status, 0);
     EXPECT_NE(prefs.out.find("\"last\":{\"type\":\"int\",\"value\":1}"), std::string::npos) << prefs.out;
@@ -153,6 +226,114 @@ TEST(CommandLine, SecondCopyOnOneDataFolderExitsWithItsMessage) {
     close(out[0]);
     EXPECT_EQ(run("--headless --frames 1" + data).status, 0);
     fs::remove_all(dir);
+}
+
+// Without a display the window would run invisibly on SDL's off-screen driver: the game says
+// so and stops. A driver chosen on purpose still opens the window.
+TEST(CommandLine, WindowNeedsADisplay) {
+    const fs::path dir = fs::temp_directory_path() / ("zellik-nodisplay-" + std::to_string(::getpid()));
+    const std::string args = "--frames 3 --data-dir " + dir.string();
+    const std::string clean = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    Result none = run(args, clean, 20);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no display; use --headless or set SDL_VIDEODRIVER"), std::string::npos) << none.err;
+    EXPECT_EQ(run(args, clean + " SDL_VIDEODRIVER=offscreen", 120).status, 0);
+    EXPECT_EQ(run("--headless " + args, clean, 120).status, 0);
+    fs::remove_all(dir);
+}
+
+// Whatever is found in the store's place, the game starts, says what it found, and either keeps
+// the thing as it was or sets it aside; it never hangs (each run is killed after a few seconds).
+TEST(CommandLine, DamagedStoresNeverStopTheGame) {
+    const fs::path root = fs::temp_directory_path() / ("zellik-stores-" + std::to_string(::getpid()));
+    // Run as a user the read-only folder stops: permissions do not stop root.
+    const std::string asPlayer = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    auto store = [](const fs::path& dir, const char* sql) {
+        { zk::Prefs p(dir.string()); p.setInt("last", 5); p.setString("selected", "red"); }
+        if (!sql) return;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / zk::Prefs::kFileName).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    enum Fate { Kept, SetAside };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir, const fs::path& file)> prepare;
+        const char* logged;
+        const char* printed;  // --print-prefs before the game runs
+        Fate fate;
+        bool readOnly = false;
+    };
+    const std::string stored = R"({"last":{"type":"int","value":5},"selected":{"type":"string","value":"red"}})";
+    const Case cases[] = {
+        {"garbage", [](auto&, auto& f) { std::ofstream(f) << std::string(5000, 'Z'); }, "not a readable store", "{}",
+         SetAside},
+        {"truncated",
+         [&](auto& d, auto& f) {
+             store(d, nullptr);
+             fs::resize_file(f, 100);
+         },
+         "not a readable store", "{}", SetAside},
+        {"fifo", [](auto&, auto& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "is a FIFO", "{}", SetAside},
+        {"folder", [](auto&, auto& f) { fs::create_directories(f); }, "is a folder", "{}", Kept},
+        {"read-only folder",
+         [&](auto& d, auto&) {
+             store(d, nullptr);
+             fs::permissions(d, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+             fs::permissions(d, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+         },
+         "not saved", stored.c_str(), Kept, true},
+        {"foreign values",
+         [&](auto& d, auto&) { store(d, "INSERT INTO prefs VALUES('best', 'int', '12'), ('speed', 'int', 2.5)"); },
+         "\"best\" is of type \"int\" but holds the text \"12\"", stored.c_str(), Kept},
+        {"int range",
+         [&](auto& d, auto&) { store(d, "INSERT INTO prefs VALUES('best', 'int', 4294967296)"); },
+         "holds the integer 4294967296", stored.c_str(), Kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / c.name;
+        const fs::path file = dir / zk::Prefs::kFileName;
+        fs::create_directories(dir);
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        c.prepare(dir, file);
+        const auto type = fs::symlink_status(file).type();
+        const std::string bytes = type == fs::file_type::regular ? readFile(file) : "";
+        const std::string data = " --data-dir '" + dir.string() + "'";
+        const std::string env = c.readOnly ? asPlayer : "";
+
+        Result printed = run("--print-prefs" + data, env, 20);
+        ASSERT_EQ(printed.status, 0) << "124: hung";
+        EXPECT_NE(printed.err.find(c.logged), std::string::npos) << printed.err;
+        EXPECT_EQ(printed.out, std::string(c.printed) + "\n");
+        EXPECT_EQ(run("--headless --frames 30" + data, env, 60).status, 0) << "124: hung";
+
+        size_t aside = 0;
+        for (auto& e : fs::directory_iterator(dir))
+            aside += e.path().filename().string().find(".corrupt-") != std::string::npos &&
+                     e.path().extension() != ".sqlite-wal";
+        if (c.fate == SetAside) {
+            EXPECT_GE(aside, 1u);
+            EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular) << "a fresh store";
+        } else {
+            EXPECT_EQ(aside, 0u);
+            EXPECT_EQ(fs::symlink_status(file).type(), type);
+            if (c.readOnly) {
+                EXPECT_TRUE(readFile(file) == bytes) << "a read-only store changed";
+            }
+            if (c.printed == stored) {
+                // The game played with the stored progress; the foreign rows are still there.
+                Result again = run("--print-prefs" + data, env, 20);
+                EXPECT_NE(again.out.find(R"("last":{"type":"int","value":5})"), std::string::npos) << again.out;
+                EXPECT_NE(again.err.find(c.logged), std::string::npos) << again.err;
+            }
+        }
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -13,15 +13,6 @@ struct TestEnvironment {
 } environment;
 }  // namespace
 
-extern "C" const char* __asan_default_options() {
-#ifdef ZK_NO_LEAK_CHECK
-    // Mesa's drivers keep allocations for the life of the process and unload without frame
-    // pointers, so their leak reports name no module a suppression could match. Every other
-    // test binary still checks for leaks.
-    return "detect_leaks=0:abort_on_error=1";
-#else
-    return "abort_on_error=1";
-#endif
-}
+extern "C" const char* __asan_default_options() { return "abort_on_error=1"; }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }

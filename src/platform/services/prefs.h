@@ -3,13 +3,21 @@
 // SQLite file (`prefs.sqlite` in the data folder). Every write is on disk when the call returns,
 // so a killed process loses nothing. A file that is not a readable store is moved aside and a
 // fresh store is used; a folder that cannot be used at all gives an in-memory store for the run.
-// Nothing here throws or crashes on bad files; failures are logged.
+// Only a regular file is ever opened (a symbolic link is followed when it leads to one): a FIFO,
+// socket or device in the store's place is moved aside like a damaged file, and a folder or a link
+// to anything else is left alone while the run keeps its preferences in memory. A store that can
+// be read but not written (a read-only folder or file) is copied into memory: the game plays with
+// the stored progress and changes last for the run only. Rows this store did not write (another
+// type, an integer past 32 bits) read as the default and stay as they are until the game writes
+// that key; each is logged once when the store opens.
+// Nothing here throws, blocks or crashes on bad files; failures are logged.
 //
 // Main thread only (the game's logic all runs there); the store keeps prepared statements that
 // one caller at a time may use.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +97,10 @@ public:
 private:
     enum class OpenResult { Ok, NotAStore, Unavailable };
     OpenResult openDb(const std::string& target, Sync sync, std::string& error);
+    OpenResult openReadOnlyCopy(const std::string& target, std::string& error);
+    OpenResult checkStore(std::string& error);
+    OpenResult prepareStatements(std::string& error);
+    void noteForeignRows();
     void closeDb();
     void openMemory();
     void write(std::string_view key, const char* type, int32_t i, const std::string_view* s);
@@ -107,6 +119,7 @@ private:
     sqlite3_stmt* rollback_ = nullptr;
     int batchDepth_ = 0;
     bool batchFailed_ = false;  // a write inside the running batch failed
+    std::set<std::string, std::less<>> foreign_;  // keys holding rows this store did not write
 };
 
 // The game's calls, forwarded to Prefs::instance().

@@ -3,13 +3,14 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string_view>
 
 #include "platform/services/log.h"
+#include "platform/ui/font_cache.h"
 #include "platform/ui/text_layout.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/ui.h"
@@ -21,43 +22,12 @@ namespace {
 constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// Fonts are opened once per pixel size and kept for the life of the process.
-struct Fonts {
-    bool tried = false;
+// What the quick width rule (below) found for one face at one size.
+struct SummableWidths {
     bool ok = false;
-    std::map<std::pair<int, bool>, TTF_Font*> open;
-    std::map<bool, bool> missing;  // a face that failed to open, logged once
-
-    ~Fonts() {
-        for (auto& [key, f] : open) TTF_CloseFont(f);
-        if (ok) TTF_Quit();
-    }
-
-    TTF_Font* get(int px, bool bold) {
-        if (!tried) {
-            tried = true;
-            ok = TTF_Init() == 0;  // counted: our TTF_Quit matches it
-            if (!ok) logLine(std::string("ui: text falls back to approximate layout: TTF_Init failed: ") + TTF_GetError());
-        }
-        if (!ok || missing[bold]) return nullptr;
-        auto key = std::make_pair(px, bold);
-        auto it = open.find(key);
-        if (it != open.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont(bold ? kBoldFont : kRegularFont, px);
-        if (!f) {
-            missing[bold] = true;
-            logLine(std::string("ui: cannot open font ") + (bold ? kBoldFont : kRegularFont) + ": " + TTF_GetError());
-            return nullptr;
-        }
-        open[key] = f;
-        return f;
-    }
+    int alone[128] = {};   // the width of the character by itself
+    int before[128] = {};  // what it adds when another character follows
 };
-
-Fonts& fonts() {
-    static Fonts f;
-    return f;
-}
 
 size_t utf8Next(const std::string& s, size_t i) {
     ++i;
@@ -69,8 +39,87 @@ size_t utf8Next(const std::string& s, size_t i) {
 
 namespace ui {
 
+struct FontFace {
+    TTF_Font* font = nullptr;
+    uint64_t id = 0;  // never reused, unlike the pointer: keys the table of recent widths
+    bool summableChecked = false;
+    SummableWidths summable;
+};
+
+FontCache::FontCache(Config config) : config_(std::move(config)) {}
+
+FontCache::~FontCache() = default;
+
+double FontCache::now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+FontCache& FontCache::global() {
+    static FontCache cache(Config{kRegularFont, kBoldFont});
+    return cache;
+}
+
+std::shared_ptr<FontFace> FontCache::get(int px, bool bold, double now) {
+    px = std::clamp(px, 1, 1024);
+    ++clock_;
+    for (Entry& e : entries_)
+        if (e.px == px && e.bold == bold) {
+            e.lastUse = clock_;
+            return e.face;
+        }
+    Failure& failed = failures_[bold];
+    if (failed.failed && failed.px == px && now - failed.at < config_.retrySeconds) return nullptr;
+    const std::string& file = bold ? config_.bold : config_.regular;
+    // Every face holds one count of SDL_ttf's initialisation, so the library stays up as long as
+    // any face does, whatever is destroyed first at exit.
+    if (TTF_Init() != 0) {
+        if (!failed.failed)
+            logLine(std::string("ui: text falls back to approximate layout: TTF_Init failed: ") + TTF_GetError());
+        failed = {true, px, now};
+        return nullptr;
+    }
+    TTF_Font* font = TTF_OpenFont(file.c_str(), px);
+    if (!font) {
+        if (!failed.failed)
+            logLine("ui: cannot open font " + file + ": " + TTF_GetError() +
+                    "; its text falls back to approximate layout until it opens");
+        TTF_Quit();
+        failed = {true, px, now};
+        return nullptr;
+    }
+    if (failed.failed) logLine("ui: font " + file + " opens again");
+    failed = {};
+    static uint64_t nextId = 0;
+    auto* raw = new FontFace;
+    raw->font = font;
+    raw->id = ++nextId;
+    std::shared_ptr<size_t> live = live_;
+    ++*live;
+    std::shared_ptr<FontFace> face(raw, [live](FontFace* f) {
+        TTF_CloseFont(f->font);
+        TTF_Quit();
+        --*live;
+        delete f;
+    });
+    entries_.push_back({px, bold, clock_, face});
+    // Sizes no text holds any more go, oldest use first, beyond the few kept for reuse.
+    size_t idle = 0;
+    for (const Entry& e : entries_) idle += e.bold == bold && e.face.use_count() == 1;
+    while (idle > config_.idleSizesPerFace) {
+        auto oldest = entries_.end();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->bold == bold && it->face.use_count() == 1 &&
+                (oldest == entries_.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        entries_.erase(oldest);
+        --idle;
+    }
+    return face;
+}
+
 TextMeasure::TextMeasure(int px, bool bold) : px_(std::max(1, px)) {
-    font_ = fonts().get(std::min(px_, 1024), bold);
+    font_ = FontCache::global().get(px_, bold, FontCache::now());
 }
 
 bool TextMeasure::hasFont() const { return font_ != nullptr; }
@@ -84,12 +133,6 @@ namespace {
 // the advance of an inner character, ligatures) keeps shaping every string.
 constexpr char kSummable[] = "0123456789.,:+-%sfx";
 constexpr size_t kSummableCount = sizeof kSummable - 1;
-
-struct SummableWidths {
-    bool ok = false;
-    int alone[128] = {};   // the width of the character by itself
-    int before[128] = {};  // what it adds when another character follows
-};
 
 int shapedWidth(TTF_Font* font, const char* s) {
     int w = 0, h = 0;
@@ -121,13 +164,14 @@ SummableWidths checkSummable(TTF_Font* font) {
 }
 
 // -1 when `s` is not made of summable characters or the face does not follow the rule.
-int summedWidth(TTF_Font* font, const std::string& s) {
+int summedWidth(FontFace& face, const std::string& s) {
     for (char c : s)
         if (c <= 0 || !std::memchr(kSummable, c, kSummableCount)) return -1;
-    static std::map<TTF_Font*, SummableWidths> faces;  // fonts stay open for the whole process
-    auto it = faces.find(font);
-    if (it == faces.end()) it = faces.emplace(font, checkSummable(font)).first;
-    const SummableWidths& m = it->second;
+    if (!face.summableChecked) {
+        face.summable = checkSummable(face.font);
+        face.summableChecked = true;
+    }
+    const SummableWidths& m = face.summable;
     if (!m.ok) return -1;
     int w = m.alone[int(s.back())];
     for (size_t i = 0; i + 1 < s.size(); ++i) w += m.before[int(s[i])];
@@ -139,13 +183,13 @@ int summedWidth(TTF_Font* font, const std::string& s) {
 class RecentWidths {
 public:
     static constexpr size_t kMaxLength = 31, kSlots = 256;
-    bool find(const TTF_Font* font, const std::string& s, int& w) const {
+    bool find(uint64_t font, const std::string& s, int& w) const {
         const Entry& e = slots_[slotOf(font, s)];
         if (e.font != font || e.length != s.size() || std::memcmp(e.text, s.data(), s.size()) != 0) return false;
         w = e.width;
         return true;
     }
-    void store(const TTF_Font* font, const std::string& s, int w) {
+    void store(uint64_t font, const std::string& s, int w) {
         if (s.size() > kMaxLength) return;
         Entry& e = slots_[slotOf(font, s)];
         e.font = font;
@@ -156,13 +200,13 @@ public:
 
 private:
     struct Entry {
-        const TTF_Font* font = nullptr;
+        uint64_t font = 0;
         uint8_t length = 0;
         char text[kMaxLength];
         int width = 0;
     };
-    static size_t slotOf(const TTF_Font* font, const std::string& s) {
-        size_t h = reinterpret_cast<std::uintptr_t>(font) >> 4;
+    static size_t slotOf(uint64_t font, const std::string& s) {
+        size_t h = static_cast<size_t>(font);
         for (unsigned char c : s) h = h * 131 + c;
         return h % kSlots;
     }
@@ -178,12 +222,11 @@ RecentWidths& recentWidths() {
 int TextMeasure::width(const std::string& s) const {
     if (s.empty()) return 0;
     if (font_) {
-        auto* font = static_cast<TTF_Font*>(font_);
-        if (const int w = summedWidth(font, s); w >= 0) return w;
+        if (const int w = summedWidth(*font_, s); w >= 0) return w;
         int w = 0, h = 0;
-        if (recentWidths().find(font, s, w)) return w;
-        if (TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0) {
-            recentWidths().store(font, s, w);
+        if (recentWidths().find(font_->id, s, w)) return w;
+        if (TTF_SizeUTF8(font_->font, s.c_str(), &w, &h) == 0) {
+            recentWidths().store(font_->id, s, w);
             return w;
         }
     }
@@ -193,7 +236,7 @@ int TextMeasure::width(const std::string& s) const {
 }
 
 int TextMeasure::lineHeight() const {
-    if (font_) return TTF_FontLineSkip(static_cast<TTF_Font*>(font_));
+    if (font_) return TTF_FontLineSkip(font_->font);
     return static_cast<int>(std::lround(px_ * 1.17));
 }
 
@@ -261,16 +304,17 @@ struct Text::Cache {
     Vec2 sizePx{0};
     std::shared_ptr<Image2D> image;  // null without a font
     bool stale = false;              // image shows an older layout; redrawn before use
+    std::shared_ptr<ui::FontFace> font;  // the face of this layout, kept open while the text shows it
 };
 
 namespace {
 
 // Rasterises the lines white into one picture (rows bottom to top), each line aligned.
-std::shared_ptr<Image2D> rasterise(const std::vector<std::string>& lines, int px, bool bold,
+std::shared_ptr<Image2D> rasterise(const std::vector<std::string>& lines, const ui::FontFace* face,
                                    Text::Align align, int lineHeight, int width,
                                    std::shared_ptr<Image2D> reuse) {
-    TTF_Font* font = fonts().get(std::min(std::max(1, px), 1024), bold);
-    if (!font || width <= 0 || lines.empty()) return nullptr;
+    if (!face || width <= 0 || lines.empty()) return nullptr;
+    TTF_Font* font = face->font;
     // A picture nobody else holds (last frame's quads are gone) is redrawn in place under a new
     // version: a clock changing every frame then costs no allocation.
     std::shared_ptr<Image2D> img;
@@ -327,8 +371,11 @@ const Text::Cache& layoutFor(const Text& t, std::shared_ptr<Text::Cache>& cache,
                              bool wantImage) {
     if (!cache) cache = std::make_shared<Text::Cache>();
     Text::Cache& c = *cache;
-    const bool same = c.px == px && c.wrapWidth == wrapWidth && c.bold == t.bold && c.text == t.text &&
-                      c.align == t.align && c.lineHeight > 0;
+    bool same = c.px == px && c.wrapWidth == wrapWidth && c.bold == t.bold && c.text == t.text &&
+                c.align == t.align && c.lineHeight > 0;
+    // Laid out without its face (it failed to open): laid out again once the face opens. The cache
+    // answers at once between its retries.
+    if (same && !c.font && !t.text.empty() && ui::TextMeasure(px, t.bold).face()) same = false;
     if (!same) {
         c.text = t.text;
         c.px = px;
@@ -336,6 +383,7 @@ const Text::Cache& layoutFor(const Text& t, std::shared_ptr<Text::Cache>& cache,
         c.bold = t.bold;
         c.align = t.align;
         ui::TextMeasure m(px, t.bold);
+        c.font = m.face();
         // One word on one line that fits (a counter, a clock) wraps to itself: kept in place.
         const bool oneWord = t.text.find_first_of(" \n") == std::string::npos;
         int w = oneWord ? m.width(t.text) : 0;
@@ -352,7 +400,7 @@ const Text::Cache& layoutFor(const Text& t, std::shared_ptr<Text::Cache>& cache,
         c.stale = c.image != nullptr;
     }
     if (wantImage && (!c.image || c.stale) && !t.text.empty()) {
-        c.image = rasterise(c.lines, px, t.bold, t.align, c.lineHeight, static_cast<int>(c.sizePx.x),
+        c.image = rasterise(c.lines, c.font.get(), t.align, c.lineHeight, static_cast<int>(c.sizePx.x),
                             std::move(c.image));
         c.stale = false;
     } else if (c.stale && t.text.empty()) {

@@ -1,10 +1,13 @@
 #pragma once
 // Line layout of UI text in pixels: measuring with the UI font (DejaVuSans, or an approximate
 // advance per character when the font cannot be loaded) and greedy word wrapping.
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zk::ui {
+
+struct FontFace;
 
 class TextMeasure {
 public:
@@ -12,9 +15,11 @@ public:
     bool hasFont() const;
     int width(const std::string& utf8) const;  // px
     int lineHeight() const;                    // px between baselines
+    // The face measured with; holding it keeps it open (null without a font).
+    const std::shared_ptr<FontFace>& face() const { return font_; }
 
 private:
-    void* font_ = nullptr;  // TTF_Font, owned by the font cache
+    std::shared_ptr<FontFace> font_;
     int px_;
 };
 

@@ -2,6 +2,20 @@
 
 #include <SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef ZK_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
+
 #include "platform/loop/input.h"
 #include "platform/services/log.h"
 
@@ -9,6 +23,27 @@ namespace zk {
 
 namespace {
 SDL_Window* win(void* w) { return static_cast<SDL_Window*>(w); }
+
+#ifdef ZK_LEAK_CHECKED
+// The GL driver (Mesa) keeps a few allocations for the life of the process and unloads its
+// libraries when the context goes. The leak report at exit would then show their frames as an
+// unknown module, which no suppression can name. Kept loaded until exit, they are named, and
+// scripts/lsan.supp matches them by library while the game's own leaks are still reported.
+void keepDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* n = info->dlpi_name;
+            if (!n || !*n) return 0;
+            for (const char* part : {"gallium", "_dri", "libLLVM", "mesa", "libGLX", "libEGL", "libglapi"})
+                if (std::strstr(n, part)) {
+                    dlopen(n, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // never closed on purpose
+                    break;
+                }
+            return 0;
+        },
+        nullptr);
+}
+#endif
 
 void setContextAttributes(bool gles) {
     SDL_GL_ResetAttributes();
@@ -25,6 +60,18 @@ void setContextAttributes(bool gles) {
 }  // namespace
 
 Window::~Window() { close(); }
+
+bool Window::displayAvailable() {
+#if defined(__unix__) && !defined(__ANDROID__) && !defined(__APPLE__)
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = SDL_getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+#else
+    return true;  // the system's own display
+#endif
+}
 
 bool Window::open(const Options& o) {
     close();
@@ -67,6 +114,9 @@ bool Window::open(const Options& o) {
     }
     SDL_GL_MakeCurrent(win(window_), static_cast<SDL_GLContext>(context_));
     SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+#ifdef ZK_LEAK_CHECKED
+    keepDriverLoaded();
+#endif
     fullscreen_ = o.fullscreen;
     closed_ = false;
     primaryFinger_ = -1;

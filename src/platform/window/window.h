@@ -28,6 +28,10 @@ public:
     // Opens the window with a GL 3.3 core context (falling back to GLES 3.0) and makes it
     // current. False (logged) when SDL video or the context cannot start.
     bool open(const Options& options);
+    // False on a desktop system where no display is set (DISPLAY, WAYLAND_DISPLAY) and no video
+    // driver was chosen (SDL_VIDEODRIVER): SDL would then fall back to its off-screen driver and
+    // the window would run where nobody can see it.
+    static bool displayAvailable();
     void close();
     bool isOpen() const { return window_ != nullptr; }
 

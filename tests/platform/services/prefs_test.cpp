@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -339,6 +343,211 @@ TEST_F(PrefsTest, ForeignDatabaseIsMovedAside) {
     auto aside = movedAside(dir);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(readFile(aside[0]) == original) << "the foreign database was modified";
+}
+
+// Only regular files are opened: a special file in the store's place would block the open (a
+// FIFO) or hold nothing. Special files are moved aside like damaged ones; folders and links to
+// anything but a regular file are left alone and the run keeps its preferences in memory.
+TEST_F(PrefsTest, OnlyRegularFilesAreOpened) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& file);
+        bool persistent;  // a fresh store on disk after setting the thing aside
+        bool setAside;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, true, true, "is a FIFO"},
+        {"socket",
+         [](const fs::path& f) {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             ASSERT_LT(f.string().size(), sizeof addr.sun_path);
+             std::strcpy(addr.sun_path, f.c_str());
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             close(fd);
+         },
+         true, true, "is a socket"},
+        {"fifo as the write-ahead log",
+         [](const fs::path& f) {
+             { Prefs p(f.parent_path().string()); p.setInt("last", 9); }
+             ASSERT_EQ(mkfifo((f.string() + "-wal").c_str(), 0600), 0);
+         },
+         true, true, "wal file is a FIFO"},
+        {"fifo as the log of a new store",
+         [](const fs::path& f) { ASSERT_EQ(mkfifo((f.string() + "-wal").c_str(), 0600), 0); }, false, false,
+         "wal file is a FIFO"},
+        {"folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, false, false, "is a folder"},
+        {"link to a folder", [](const fs::path& f) { fs::create_directory_symlink(f.parent_path(), f); }, false,
+         false, "symbolic link to a folder"},
+        {"link to a fifo",
+         [](const fs::path& f) {
+             ASSERT_EQ(mkfifo((f.string() + ".pipe").c_str(), 0600), 0);
+             fs::create_symlink(f.string() + ".pipe", f);
+         },
+         false, false, "symbolic link to a FIFO"},
+        {"dangling link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "gone" / "x", f); }, false,
+         false, "leads nowhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.prepare(file);
+        const auto before = fs::symlink_status(file).type();
+        zk::LogCapture log;
+        log.echo = false;
+        {
+            Prefs p(dir.string());
+            EXPECT_EQ(p.persistent(), c.persistent);
+            EXPECT_TRUE(log.contains(c.logged)) << (log.lines().empty() ? "" : log.lines()[0]);
+            p.setInt("last", 4);
+            EXPECT_EQ(p.getInt("last"), 4);
+        }
+        EXPECT_EQ(movedAside(dir).size(), c.setAside ? 1u : 0u);
+        if (c.setAside) {
+            EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+            EXPECT_EQ(Prefs(dir.string()).getInt("last"), 4);
+        } else {
+            EXPECT_EQ(fs::symlink_status(file).type(), before) << "refused, yet changed";
+            EXPECT_FALSE(fs::exists(dir / "gone"));
+        }
+    }
+}
+
+// A link to a regular file is followed: the store lives where it points.
+TEST_F(PrefsTest, LinkToAStoreIsFollowed) {
+    const fs::path real = dir / "elsewhere";
+    fs::create_directories(real);
+    { Prefs(real.string()).setInt("last", 7); }
+    fs::create_symlink(real / Prefs::kFileName, file);
+    {
+        Prefs p(dir.string());
+        EXPECT_TRUE(p.persistent());
+        EXPECT_EQ(p.getInt("last"), 7);
+        p.setInt("last", 8);
+    }
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(Prefs(real.string()).getInt("last"), 8);
+}
+
+// A store the player can read but not write (a read-only folder or file): the game plays with the
+// stored progress, says once that nothing is saved, and never touches the file. Run in a child
+// that cannot write there (as root, permissions do not stop writes: the child drops to nobody).
+TEST_F(PrefsTest, ReadOnlyStoreIsPlayedFromMemory) {
+    {
+        Prefs p(dir.string());
+        p.setInt("last", 12);
+        p.setString("selected", "red");
+    }
+    struct Case {
+        const char* name;
+        mode_t folderMode, fileMode;
+    };
+    for (const Case c : {Case{"read-only folder", 0555, 0644}, Case{"read-only file", 0777, 0444}}) {
+        SCOPED_TRACE(c.name);
+        const std::string before = readFile(file);
+        ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.folderMode), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+            zk::LogCapture log;
+            log.echo = false;
+            Prefs p(dir.string());
+            if (p.getInt("last") != 12 || p.getString("selected") != "red") _exit(11);
+            if (p.toJson() != R"({"last":{"type":"int","value":12},"selected":{"type":"string","value":"red"}})")
+                _exit(12);
+            p.setInt("last", 13);
+            if (p.getInt("last") != 13) _exit(13);  // the run goes on with its own progress
+            int said = 0;
+            for (const auto& l : log.lines()) said += l.find("not saved") != std::string::npos;
+            _exit(said == 1 && log.lines().size() == 1 ? 0 : 14);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        chmod(dir.c_str(), 0700);
+        chmod(file.c_str(), 0644);
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 0) << "10 no user switch, 11 values, 12 json, 13 writes, 14 log";
+        EXPECT_TRUE(readFile(file) == before) << "a read-only store was changed";
+        EXPECT_TRUE(movedAside(dir).empty());
+        EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+    }
+    EXPECT_EQ(Prefs(dir.string()).getInt("last"), 12);
+}
+
+// Rows another program left (types or ranges this store never writes) read as the default, are
+// named once with their value shown safely, and stay untouched until the game writes that key.
+TEST_F(PrefsTest, ForeignRowsAreNamedOnceAndKeptUntilWritten) {
+    { Prefs(dir.string()).setInt("last", 3); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string longText = "\x1b[31m" + std::string(500, 'q');
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO prefs VALUES('big', 'int', 9999999999), ('low', 'int', -2147483649),"
+                           "('digits', 'int', '12'), ('real', 'int', 2.5), ('blob', 'string', x'00ff'),"
+                           "('num', 'string', 7), ('odd', 'float', 1.5)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO prefs VALUES('ctl', 'int', ?1)", -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_text(st, 1, longText.data(), int(longText.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    auto raw = [&](const char* key) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db, "SELECT type || ':' || typeof(value) || ':' || quote(value) FROM prefs WHERE key = ?1",
+                           -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, key, -1, SQLITE_STATIC);
+        std::string out = sqlite3_step(q) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(q, 0)) : "";
+        sqlite3_finalize(q);
+        return out;
+    };
+    const std::vector<std::pair<const char*, const char*>> shownValues = {
+        {"big", "9999999999"}, {"low", "-2147483649"}, {"digits", "\"12\""}, {"real", "2.5"},
+        {"blob", "x'00ff'"},   {"num", "integer 7"},   {"odd", "1.5"},       {"ctl", "\\u001b[31mqqq"},
+    };
+    std::vector<std::string> before;
+    for (auto& [k, v] : shownValues) before.push_back(raw(k));
+
+    auto countNaming = [](const zk::LogCapture& log, const std::string& key) {
+        int n = 0;
+        for (const auto& l : log.lines()) n += l.rfind("Prefs: \"" + key + "\" is of type", 0) == 0;
+        return n;
+    };
+    {
+        zk::LogCapture log;
+        log.echo = false;
+        Prefs p(dir.string());
+        EXPECT_EQ(p.getInt("big", -5), -5);
+        EXPECT_EQ(p.getInt("digits", -5), -5);
+        EXPECT_EQ(p.getInt("real", -5), -5);
+        EXPECT_EQ(p.getString("blob", "d"), "d");
+        EXPECT_EQ(p.getString("num", "d"), "d");
+        EXPECT_EQ(p.getInt("last"), 3);
+        EXPECT_EQ(p.toJson(), R"({"last":{"type":"int","value":3}})");
+        for (auto& [k, v] : shownValues) {
+            EXPECT_EQ(countNaming(log, k), 1) << k;
+            EXPECT_TRUE(log.contains(v)) << k << " shown as " << v;
+        }
+        EXPECT_FALSE(log.contains("\x1b")) << "control bytes reach the terminal";
+        EXPECT_FALSE(log.contains(std::string(100, 'q'))) << "long values are cut";
+        for (size_t i = 0; i < shownValues.size(); ++i) EXPECT_EQ(raw(shownValues[i].first), before[i]);
+
+        p.setInt("big", 4);
+        EXPECT_TRUE(log.contains("\"big\" now holds the game's value"));
+        EXPECT_EQ(raw("big"), "int:integer:4");
+    }
+    zk::LogCapture log;
+    log.echo = false;
+    Prefs p(dir.string());
+    EXPECT_EQ(countNaming(log, "big"), 0);
+    EXPECT_EQ(countNaming(log, "digits"), 1);
+    EXPECT_EQ(raw("digits"), before[2]);
+    sqlite3_close(db);
 }
 
 TEST_F(PrefsTest, JsonListsEveryKeySortedWithTypeAndValue) {
