@@ -181,8 +181,8 @@ TEST(RankdPosts, EveryRefusalHasAReasonAndStoresNothing) {
 
 TEST(RankdPosts, OneRowPerPlayerKeepsTheBestRun) {
     RankdHarness h;
-    Result ann, bob, cid;
-    ann.id = "ann", bob.id = "bob", cid.id = "cid";
+    Result ann, bob, cid, abe;
+    ann.id = "ann", bob.id = "bob", cid.id = "cid", abe.id = "abe";
     bob.name = "Bob", cid.name = "Cid";
     struct Step {
         Result r;
@@ -194,6 +194,7 @@ TEST(RankdPosts, OneRowPerPlayerKeepsTheBestRun) {
         {bob, 3'000'000, "Bob", 3'000'000, 1},
         {ann, 1'500'000, "Ann the slow", 2'000'000, 2},  // worse: the row keeps run and name
         {cid, 2'000'000, "Cid", 2'000'000, 3},           // a tie goes to who got there first
+        {abe, 2'000'000, "Abe", 2'000'000, 4},
         {ann, 3'500'000, "Ann again", 3'500'000, 1},
     };
     for (auto& s : steps) {
@@ -209,7 +210,8 @@ TEST(RankdPosts, OneRowPerPlayerKeepsTheBestRun) {
     EXPECT_EQ(rowsOf(h.get("/ranking.php?o=0").second),
               json::parse(R"([{"id":"ann", "name":"Ann again", "speed":3500000},
                               {"id":"bob", "name":"Bob", "speed":3000000},
-                              {"id":"cid", "name":"Cid", "speed":2000000}])"));
+                              {"id":"cid", "name":"Cid", "speed":2000000},
+                              {"id":"abe", "name":"Abe", "speed":2000000}])"));
 
     // At most --rows rows, the best ones.
     ServiceSettings two = testSettings();
