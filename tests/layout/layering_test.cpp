@@ -48,6 +48,13 @@ TEST(Layering, FoldersIncludeOnlyTheLayersBelowThem) {
     for (const auto& g : game) forbidden[g] = above;
     forbidden["content"] = {"autoplay", "app"};
     forbidden["autoplay"] = {"app"};
+    // The ranking service is a program of its own beside the game: it may share the engine's
+    // services, never the game, and neither side includes the other.
+    forbidden["rankd"] = above;
+    for (const auto& g : game) forbidden["rankd"].insert(g);
+    forbidden["platform"].insert("rankd");
+    for (const auto& g : game) forbidden[g].insert("rankd");
+    for (const auto& a : above) forbidden[a].insert("rankd");
 
     const std::regex include(R"re(#\s*include\s*"([^"]+)")re");
     std::vector<std::string> violations;
