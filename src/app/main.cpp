@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
         std::printf("%s\n", zk::Prefs::instance().toJson().c_str());
         return 0;
     }
+    const uint32_t seed = seedLaunch(o);
     if (o.dumpColumn) return dumpColumn(o);
-    if (o.autoplay && o.levels && o.headless) return runAutoplayLevels(o);
+    if (o.autoplay && o.levels && o.headless) return runAutoplayLevels(o, seed);
     if (o.screenshot) return runScreenshot(o);
     if (o.headless) return runHeadless(o);
     return runWindow(o);

@@ -48,10 +48,14 @@ Options:
   --at T                 with --autoplay --screenshot: seconds of scaled time into the level
   --dump-column          build a level's column and print it as one JSON object, then exit
   --level N              the level for --dump-column (default 1, at most 1000000)
-  --seed S               seed the game's random generator with S right before the build
+  --seed S               seed the game's random generator with S (0 to 4294967295) at launch;
+                         with --dump-column right before the build (default: a fresh seed per
+                         launch, shown as "seed" in the --autoplay lines)
   --autoplay             let the autoplayer play (in the window, or with --headless)
   --levels A-B           with --autoplay --headless: play levels A to B (at most 1000000), printing
                          one JSON line per level; in the window the demo starts at level A
+  --bot-reaction S       with --autoplay: the autoplayer sees the game S unscaled seconds late,
+                         as a person reacts (0 to 1, default 0)
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960)
 
@@ -111,12 +115,20 @@ ParseResult parse(const std::vector<std::string>& args) {
             const std::string* v = need(i, a);
             if (!v) break;
             int64_t s = 0;
-            if (!parseNumber(*v, s) || s < std::numeric_limits<int32_t>::min() ||
-                s > std::numeric_limits<uint32_t>::max()) {
-                r.error = "--seed: not a 32-bit integer: " + *v;
+            if (!parseNumber(*v, s) || s < 0 || s > std::numeric_limits<uint32_t>::max()) {
+                r.error = "--seed: not an unsigned 32-bit integer: " + *v;
                 break;
             }
             o.seed = static_cast<uint32_t>(s);
+        } else if (a == "--bot-reaction") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            double t = 0;
+            if (!parseDouble(*v, t) || !(t >= 0 && t <= 1)) {
+                r.error = "--bot-reaction: not a time from 0 to 1 seconds: " + *v;
+                break;
+            }
+            o.botReaction = t;
         } else if (a == "--at") {
             const std::string* v = need(i, a);
             if (!v) break;

@@ -103,6 +103,7 @@ void Level::adClosed() { startSequence(CoClosed()); }
 void Level::gameStarted() {
     if (levelGUI) levelGUI->play();
     startTime = Time::time();
+    spent = 0;
 }
 
 void Level::levelCompleted() {
