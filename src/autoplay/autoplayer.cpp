@@ -22,12 +22,6 @@ float headingOf(const Vec3& p) { return glm::degrees(std::atan2(p.x, p.z)); }
 // Heights of the ball's centre where it touches a sign's trigger from below and leaves it above.
 float contactOf(float signY) { return signY - kSignReach - kBallRadius; }
 float topOf(float signY) { return signY + kSignTop + kBallRadius; }
-// Degrees off the front within which a sign's trigger still meets the ball on its rail.
-constexpr float kFacing = 20.0f;
-// Scaled seconds a throw is given, after the ball is expected at a sign, before the autoplayer
-// counts on it: the trigger answers at the next physics step, and turning away sooner would
-// take the sign from under the ball.
-constexpr float kThrowMargin = 0.08f;
 // How far above the top of its flight the autoplayer still expects the ball to reach a sign.
 constexpr float kReachSlack = 0.05f;
 
@@ -49,12 +43,12 @@ int Autoplayer::stepsTo(const Sign& s) const {
     return 0;
 }
 
-bool Autoplayer::rebuildViews() {
+void Autoplayer::rebuildViews() {
     Column& col = *level->column;
     const auto& blocks = col.blocks;
     bool same = views_.blocks.size() == blocks.size();
     for (size_t i = 0; same && i < blocks.size(); ++i) same = views_.blocks[i] == blocks[i];
-    if (same) return false;
+    if (same) return;
     views_.blocks.assign(blocks.begin(), blocks.end());
     views_.signs.clear();
     const float nutHeading = col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f;
@@ -80,9 +74,7 @@ bool Autoplayer::rebuildViews() {
     // The old snapshots describe the old signs; a new column stands at rest.
     count_ = 0;
     intent_ = static_cast<int>(std::lround(nutHeading / 45.0f));
-    for (TapMark& m : tapLog_) m = TapMark{};
     target_ = -1;
-    return true;
 }
 
 void Autoplayer::observe() {
@@ -127,85 +119,21 @@ const Autoplayer::Snapshot* Autoplayer::delayed() const {
     return s.at <= Time::unscaledTimeExact() - reaction + 1e-9 ? &s : nullptr;
 }
 
-Autoplayer::Flight Autoplayer::predict(const Snapshot& s) const {
-    // The ball flies on as thrown: a player expects it where its flight has carried it since.
-    Flight f;
-    const float g = gravityY();
-    f.seconds = static_cast<float>(Time::unscaledTimeExact() - s.at) * s.timeScale;
-    const float t = f.seconds;
-    f.y = s.ballY + s.ballVy * t + 0.5f * g * t * t;
-    f.vy = s.ballVy + g * t;
-    f.top = std::max(s.ballY, f.y);
-    if (s.ballVy > 0 && f.vy < 0 && g < 0) f.top = s.ballY - s.ballVy * s.ballVy / (2 * g);
-    return f;
-}
-
-int Autoplayer::intentAt(double at) const {
-    int intent = intent_;
-    for (const TapMark& m : tapLog_)
-        if (m.at > at) intent -= m.turn;
-    return intent;
-}
-
-bool Autoplayer::presumedMet(const SignView& v, const Snapshot& s, const Flight& f) const {
-    // A rising ball in front of an armed sign is thrown by it, though that is not seen yet:
-    // it was inside the sign's reach already (the throw comes with the next physics step), or
-    // its flight since has carried it there a moment ago.
-    const float c = contactOf(v.y);
-    if (s.ballVy <= 0 || s.ballY >= topOf(v.y)) return false;
-    if (s.ballY >= c) return std::abs(wrapDegrees(v.heading + s.heading)) < kFacing;
-    if (f.top < c) return false;
+int Autoplayer::rising(const Snapshot& s) const {
+    // The next armed sign on the way up that the ball has not yet passed, if its flight, carried
+    // on from where it was seen, reaches it.
+    if (s.ballVy <= 0) return -1;
     const float g = -gravityY();
-    const float d = s.ballVy * s.ballVy - 2 * g * (c - s.ballY);
-    if (d < 0 || g <= 0) return false;
-    const float t = (s.ballVy - std::sqrt(d)) / g;
-    if (t > f.seconds - kThrowMargin) return false;
-    return stepsFrom(v.heading, intentAt(s.at + t / s.timeScale)) == 0;
-}
-
-bool Autoplayer::presumedCaught(int i, const Snapshot& s, const Flight& f) const {
-    // A falling ball reached the sign that catches it a moment ago, in front of it.
-    const SignView& v = views_.signs[i];
-    const float h = s.signs[i] == kArmed ? std::min(s.ballY, topOf(v.y)) : v.y - kSignRearm;
-    const float g = -gravityY();
-    if (g <= 0) return false;
-    float t = 0;
-    if (s.ballY > h) {
-        const float d = s.ballVy * s.ballVy + 2 * g * (s.ballY - h);
-        t = (s.ballVy + std::sqrt(d)) / g;
-    }
-    if (t > f.seconds - kThrowMargin) return false;
-    return stepsFrom(v.heading, intentAt(s.at + t / s.timeScale)) == 0;
-}
-
-int Autoplayer::nextUp(const Snapshot& s, float above, float apex) const {
-    // The lowest armed sign above `above`, when a ball topping out at `apex` reaches it.
+    const float apex = g > 0 ? s.ballY + s.ballVy * s.ballVy / (2 * g) : s.ballY;
     int best = -1;
     for (size_t i = 0; i < views_.signs.size(); ++i) {
         const SignView& v = views_.signs[i];
-        if (!v.main || s.signs[i] != kArmed || v.y <= above) continue;
+        if (!v.main || s.signs[i] != kArmed || s.ballY >= topOf(v.y)) continue;
+        // Within its reach and flying past it: thrown by it (a ball flying on from a jelly pad
+        // leaves the sign armed) or too fast for it; the sign above is the one to meet.
+        if (s.ballY >= contactOf(v.y) && apex >= topOf(v.y) + kReachSlack) continue;
         if (best < 0 || v.y < views_.signs[best].y) best = static_cast<int>(i);
     }
-    return best >= 0 && contactOf(views_.signs[best].y) <= apex + kReachSlack ? best : -1;
-}
-
-int Autoplayer::rising(const Snapshot& s, const Flight& f) const {
-    // The next armed sign on the way up that the ball has not yet reached.
-    const float g = -gravityY();
-    float apex = f.vy > 0 && g > 0 ? f.y + f.vy * f.vy / (2 * g) : f.y;
-    bool thrown = false;
-    int best = -1;
-    for (size_t i = 0; i < views_.signs.size(); ++i) {
-        const SignView& v = views_.signs[i];
-        if (!v.main || s.signs[i] != kArmed || f.y >= topOf(v.y)) continue;
-        if (presumedMet(v, s, f)) {
-            thrown = true;
-            apex = std::max(apex, v.y + kSignHeight);
-            continue;
-        }
-        if (best < 0 || v.y < views_.signs[best].y) best = static_cast<int>(i);
-    }
-    if (f.vy <= 0 && !thrown) return -1;
     // Out of reach: the ball falls back first.
     if (best >= 0 && contactOf(views_.signs[best].y) > apex + kReachSlack) return -1;
     return best;
@@ -257,16 +185,8 @@ void Autoplayer::steer() {
     if (now - lastTapAt_ > reaction + 0.5 && std::abs(wrapDegrees(s->heading - settled)) < 3.0f)
         intent_ = static_cast<int>(std::lround(settled / 45.0f));
 
-    const Flight f = predict(*s);
-    int t = rising(*s, f);
-    if (t < 0) {
-        t = catcher(*s);
-        // Caught and thrown again: on to the sign above it.
-        if (t >= 0 && presumedCaught(t, *s, f)) {
-            const int next = nextUp(*s, views_.signs[t].y + kSignTop, views_.signs[t].y + kSignHeight);
-            if (next >= 0) t = next;
-        }
-    }
+    int t = rising(*s);
+    if (t < 0) t = catcher(*s);
     target_ = t;
     if (t < 0) return;
     const int steps = stepsFrom(views_.signs[t].heading, intent_);
@@ -277,8 +197,6 @@ void Autoplayer::steer() {
     const int dir = steps > 0 ? 1 : -1;
     tapScreen(dir > 0 ? w * 0.75f : w * 0.25f, h * 0.4f);
     intent_ += dir;
-    tapLog_[tapNext_] = TapMark{lastTapAt_, dir};
-    tapNext_ = (tapNext_ + 1) % tapLog_.size();
 }
 
 void Autoplayer::update() {
@@ -289,7 +207,7 @@ void Autoplayer::update() {
     // One tap at a time: wait until the last one has been seen by the game, and no quicker
     // than a finger.
     if (e.time().frameCount <= lastTapFrame_ + 1) return;
-    if (Time::unscaledTimeExact() - lastTapAt_ < kTapInterval) return;
+    if (Time::unscaledTimeExact() - lastTapAt_ < std::max(tapInterval, kTapInterval)) return;
 
     if (driveMenus) {
         if (gotItButton && gotItButton->gameObject().activeInScene()) {

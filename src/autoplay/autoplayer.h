@@ -5,7 +5,6 @@
 // time it sees everything that much late, as a person does, and anticipates only the ball's
 // flight. It never taps more often than a finger can. With driveMenus it also presses the
 // tutorial's, the end screen's and the menu's buttons (demo mode, headless runs).
-#include <array>
 #include <vector>
 
 #include "core/fwd.h"
@@ -23,8 +22,10 @@ public:
     bool driveMenus = true;
     float endScreenPause = 1.0f;   // unscaled seconds on the end screen before pressing next
     float reaction = 0;            // unscaled seconds between a sight and the decision taken on it (0 to 1)
-    // Taps are at least this far apart (unscaled seconds): six a second, as a quick finger.
+    // Taps are at least this far apart (unscaled seconds): never more than six a second, as a
+    // quick finger; a slower player may be given more.
     static constexpr float kTapInterval = 1.0f / 6.0f;
+    float tapInterval = kTapInterval;
 
     void update() override;
     int taps() const { return taps_; }
@@ -60,24 +61,13 @@ private:
         bool moving = false;    // the ball is in flight (not held at the start or in the tube)
         std::vector<unsigned char> signs;  // per SignView
     };
-    // The ball as the player expects it now, from a snapshot.
-    struct Flight {
-        float y = 0, vy = 0;
-        float top = 0;      // highest point passed since the snapshot
-        float seconds = 0;  // scaled seconds since the snapshot
-    };
 
     void tapScreen(float x, float y);
     void press(Button* b);
-    bool rebuildViews();
+    void rebuildViews();
     void observe();
     const Snapshot* delayed() const;
-    Flight predict(const Snapshot& s) const;
-    int intentAt(double at) const;
-    bool presumedMet(const SignView& v, const Snapshot& s, const Flight& f) const;
-    bool presumedCaught(int i, const Snapshot& s, const Flight& f) const;
-    int nextUp(const Snapshot& s, float above, float apex) const;
-    int rising(const Snapshot& s, const Flight& f) const;
+    int rising(const Snapshot& s) const;
     int catcher(const Snapshot& s) const;
     void steer();
     int stepsFrom(float signHeading, int intent) const;
@@ -97,14 +87,8 @@ private:
     std::vector<Snapshot> ring_;
     size_t first_ = 0, count_ = 0;
     float lastBallY_ = 0;
-    // The column's heading the taps aim for, in eighth turns, and the recent taps that set it.
+    // The column's heading the taps aim for, in eighth turns: a player knows the taps made.
     int intent_ = 0;
-    struct TapMark {
-        double at = -1e9;
-        int turn = 0;  // -1 or +1
-    };
-    std::array<TapMark, 16> tapLog_{};
-    size_t tapNext_ = 0;
     int target_ = -1;  // index in views_.signs
 };
 
