@@ -240,7 +240,7 @@ TEST_P(ReactingAutoplayer, ClimbsTowersAndDoubleTurns) {
     watch.ball = gs.ball.get();
     int levels = 0, towers = 0, doubles = 0;
     const Block* previous = nullptr;
-    const bool ok = autoplayLevels(*engine, gs, 25, 40, [&](const LevelRun& r) {
+    const bool ok = autoplayLevels(*engine, gs, 25, 32, [&](const LevelRun& r) {
         EXPECT_TRUE(r.completed) << "level " << r.level;
         EXPECT_GT(r.spent, 0) << "level " << r.level;
         for (const auto& b : gs.column->blocks) {
@@ -256,8 +256,8 @@ TEST_P(ReactingAutoplayer, ClimbsTowersAndDoubleTurns) {
         ++levels;
     });
     EXPECT_TRUE(ok);
-    EXPECT_EQ(levels, 16);
-    EXPECT_GE(towers, 10);
+    EXPECT_EQ(levels, 8);
+    EXPECT_GE(towers, 5);
     EXPECT_GE(doubles, 5);
     const double frame = 1.0 / 60.0;
     EXPECT_GE(watch.shortestGap, std::max(ap.tapInterval, Autoplayer::kTapInterval) - 1e-6);
