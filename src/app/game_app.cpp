@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "app/subsystems.h"
 #include "autoplay/autoplayer.h"
@@ -56,7 +59,38 @@ int refreshRate(const Window& window) {
     return 60;
 }
 
+// Murmur's 64-bit finaliser: spreads every input bit over the output.
+uint64_t mix64(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    return x ^ (x >> 33);
+}
+
 }  // namespace
+
+uint32_t seedLaunch(const Options& o) {
+    uint32_t seed = 0;
+    if (o.seed) {
+        seed = *o.seed;
+    } else {
+        // random_device may be a fixed sequence on some platforms: the clock and the process id
+        // keep two launches apart even then.
+        uint64_t x = 0;
+        try {
+            std::random_device rd;
+            x = (static_cast<uint64_t>(rd()) << 32) ^ rd();
+        } catch (...) {
+        }
+        x ^= mix64(static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+        x ^= mix64(static_cast<uint64_t>(::getpid()) + 0x9e3779b97f4a7c15ull);
+        x = mix64(x);
+        seed = static_cast<uint32_t>(x ^ (x >> 32));
+    }
+    Random::global().initState(seed);
+    return seed;
+}
 
 int dumpColumn(const Options& o) {
     Engine engine({true, 1.0 / 60.0});
@@ -127,21 +161,26 @@ int runHeadless(const Options& o) {
     Engine engine({true, 1.0 / 60.0});
     installSubsystems(engine, true);
     GameScene gs = buildGameScene(engine);
-    if (o.autoplay) addAutoplayer(engine, gs);
+    if (o.autoplay) addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
     engine.runFrames(o.frames.value_or(60));
     return 0;
 }
 
-int runAutoplayLevels(const Options& o) {
+int runAutoplayLevels(const Options& o, uint32_t seed) {
     Engine engine({true, 1.0 / 60.0});
     installSubsystems(engine, true);
     GameScene gs = buildGameScene(engine);
-    addAutoplayer(engine, gs);
+    addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
     engine.frame();
-    const bool ok = autoplayLevels(engine, gs, o.levels->first, o.levels->second, [](const LevelRun& r) {
+    ClimbSummary sum;
+    const bool ok = autoplayLevels(engine, gs, o.levels->first, o.levels->second, [&](const LevelRun& run) {
+        LevelRun r = run;
+        r.seed = seed;
         std::printf("%s\n", toJsonLine(r).c_str());
         std::fflush(stdout);
+        sum.add(r);
     });
+    std::fprintf(stderr, "%s\n", sum.text().c_str());
     return ok ? 0 : 1;
 }
 
@@ -151,7 +190,7 @@ int runScreenshot(const Options& o) {
     installSubsystems(engine, true);
     GameScene gs = buildGameScene(engine);
     if (o.autoplay && o.levels) {
-        addAutoplayer(engine, gs);
+        addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
         engine.frame();
         const int n = o.levels->first;
         gs.zellik->playClicked(n);
@@ -185,7 +224,7 @@ int runWindow(const Options& o) {
     installSubsystems(engine, false, &window);
     GameScene gs = buildGameScene(engine);
     if (o.autoplay) {
-        addAutoplayer(engine, gs);
+        addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
         // With a level range the demo starts where it says, as the level selector would.
         if (o.levels) gs.zellik->playClicked(o.levels->first);
     }

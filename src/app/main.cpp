@@ -12,10 +12,10 @@
 
 namespace {
 
-int run(const zk::app::Options& o) {
+int run(const zk::app::Options& o, uint32_t seed) {
     using namespace zk::app;
     if (o.dumpColumn) return dumpColumn(o);
-    if (o.autoplay && o.levels && o.headless) return runAutoplayLevels(o);
+    if (o.autoplay && o.levels && o.headless) return runAutoplayLevels(o, seed);
     if (o.screenshot) return runScreenshot(o);
     if (o.headless) return runHeadless(o);
     return runWindow(o);
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         if (lock->state() == zk::DirLock::State::Unavailable)
             zk::logLine("zellik: running without the data folder's lock: " + lock->error());
     }
-    const int status = run(o);
+    const int status = run(o, seedLaunch(o));
     // The store is closed while the folder is still ours.
     zk::Prefs::setInstance(nullptr);
     return status;

@@ -72,11 +72,14 @@ Options:
   --at T                 with --autoplay --screenshot: seconds of scaled time into the level; T in 0..
   --dump-column          build a level's column and print it as one JSON object, then exit
   --level N              the level for --dump-column (default 1); N in 1..1000000
-  --seed S               seed the game's random generator with S right before the build;
-                         S in 0..4294967295
+  --seed S               seed the game's random generator with S at launch; with --dump-column
+                         right before the build (default: a fresh seed per launch, shown as
+                         "seed" in the --autoplay lines); S in 0..4294967295
   --autoplay             let the autoplayer play (in the window, or with --headless)
   --levels A-B           with --autoplay --headless: play levels A to B, printing one JSON line per
                          level; in the window the demo starts at level A; 1 <= A <= B <= 1000000
+  --bot-reaction S       with --autoplay: the autoplayer sees the game S unscaled seconds late,
+                         as a person reacts; S in 0..1 (default 0)
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960); W and H in 64..16384
 
@@ -150,6 +153,15 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             o.seed = static_cast<uint32_t>(*s);
+        } else if (a == "--bot-reaction") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            auto t = parseReal(*v, 0, 1);
+            if (!t) {
+                r.error = rangeError(a, "a time in seconds", "0..1", *v);
+                break;
+            }
+            o.botReaction = *t;
         } else if (a == "--at") {
             const std::string* v = need(i, a);
             if (!v) break;

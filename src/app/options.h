@@ -18,6 +18,7 @@ struct Options {
     std::optional<int> level;           // --level N
     std::optional<uint32_t> seed;       // --seed S
     bool autoplay = false;
+    double botReaction = 0;             // --bot-reaction S (unscaled seconds)
     std::optional<std::pair<int, int>> levels;  // --levels A-B
     bool fullscreen = false;
     int width = 540;

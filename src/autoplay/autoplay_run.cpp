@@ -1,6 +1,8 @@
 #include "autoplay/autoplay_run.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "autoplay/autoplayer.h"
 #include "core/ball.h"
@@ -60,8 +62,14 @@ bool autoplayLevels(Engine& engine, const GameScene& gs, int first, int last,
         r.blocks = gs.column->totalBlocks;
         r.timeScale = lv.timeScale;
         const double releasedAt = Time::timeExact();
-        while (Time::timeExact() - releasedAt < maxSeconds && !ball.body->isKinematic()) engine.frame();
+        while (Time::timeExact() - releasedAt < maxSeconds && !ball.body->isKinematic()) {
+            engine.frame();
+            const double dt = Time::deltaTime();
+            r.played += dt;
+            if (ball.body->velocity().y < 0) r.falling += dt;
+        }
         r.completed = ball.body->isKinematic();
+        r.spent = lv.spent;
         if (!r.completed) {
             onLevel(r);
             return false;
@@ -96,8 +104,38 @@ std::string toJsonLine(const LevelRun& r) {
             .key("arrows").value(r.arrows)
             .key("total").value(r.total)
             .key("last").value(r.last);
+    w.key("seed").value(r.seed).key("spent").value(r.spent);
     w.endObject();
     return s;
+}
+
+void ClimbSummary::add(const LevelRun& r) {
+    played += r.played;
+    falling += r.falling;
+    if (!r.completed) {
+        ++failed;
+        return;
+    }
+    seconds.push_back(r.played);
+    levels.push_back(r.level);
+}
+
+std::string ClimbSummary::text() const {
+    char buf[256];
+    if (seconds.empty()) {
+        std::snprintf(buf, sizeof buf, "climb: no level completed, %d failed", failed);
+        return buf;
+    }
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    const size_t longest = static_cast<size_t>(std::max_element(seconds.begin(), seconds.end()) - seconds.begin());
+    std::snprintf(buf, sizeof buf,
+                  "climb: %zu completed, %d failed; median %.2f s, longest %.2f s (level %d); falling %.1f%% of %.1f s",
+                  n, failed, median, seconds[longest], levels[longest], played > 0 ? 100.0 * falling / played : 0.0,
+                  played);
+    return buf;
 }
 
 }  // namespace zk

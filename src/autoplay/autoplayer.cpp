@@ -1,5 +1,6 @@
 #include "autoplay/autoplayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ball.h"
@@ -14,96 +15,153 @@
 namespace zk {
 namespace {
 
+using namespace tuning;
+
 float headingOf(const Vec3& p) { return glm::degrees(std::atan2(p.x, p.z)); }
 
-bool isMainUpSign(const Sign& s) {
-    return s.gameObject().up().y > 0.5f && s.height >= tuning::kSignHeight * 0.9f;
-}
+// Heights of the ball's centre where it touches a sign's trigger from below and leaves it above.
+float contactOf(float signY) { return signY - kSignReach - kBallRadius; }
+float topOf(float signY) { return signY + kSignTop + kBallRadius; }
+// How far above the top of its flight the autoplayer still expects the ball to reach a sign.
+constexpr float kReachSlack = 0.05f;
 
 }  // namespace
 
-const std::vector<Autoplayer::BlockSigns>& Autoplayer::blockSigns() const {
-    const auto& blocks = level->column->blocks;
-    bool same = blockSigns_.size() == blocks.size();
-    for (size_t i = 0; same && i < blocks.size(); ++i) same = blockSigns_[i].block == blocks[i];
-    if (same) return blockSigns_;
-    blockSigns_.resize(blocks.size());
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        BlockSigns& bs = blockSigns_[i];
-        bs.block = blocks[i];
-        bs.signs.clear();
-        if (!bs.block) continue;
-        scratch_.clear();
-        bs.block->gameObject().getComponentsInChildren<Sign>(scratch_, true);
-        for (Sign* s : scratch_) bs.signs.emplace_back(s);
-    }
-    return blockSigns_;
-}
-
-template <class F>
-void Autoplayer::forEachMainUpSign(F&& f) const {
-    for (const BlockSigns& bs : blockSigns()) {
-        Block* b = bs.block.get();
-        if (!b || !b->gameObject().activeInScene()) continue;
-        for (const Ref<Sign>& ref : bs.signs) {
-            Sign* s = ref.get();
-            if (s && s->gameObject().activeInScene() && isMainUpSign(*s)) f(s);
-        }
-    }
-}
-
 Sign* Autoplayer::target() const {
-    const Ball& ball = *level->column->ball;
-    const float yb = ball.gameObject().position().y;
-    const bool rising = ball.body->velocity().y > 0.5f;
-    Sign* best = nullptr;
-    float bestY = 1e9f;
-    forEachMainUpSign([&](Sign* s) {
-        if (!s->armed()) return;
-        const float ys = s->gameObject().position().y;
-        // Its trigger is still ahead of the ball (or holds it).
-        if (ys < yb - tuning::kSignReach + 0.1f) return;
-        // A rising ball inside a sign's trigger has met it already (a ball shot up by a jelly
-        // pad is thrown on without spending the sign): look past it.
-        if (rising && yb > ys - tuning::kSignReach - tuning::kBallRadius) return;
-        if (ys < bestY) {
-            bestY = ys;
-            best = s;
-        }
-    });
-    return best;
+    return target_ >= 0 && target_ < static_cast<int>(views_.signs.size()) ? views_.signs[target_].sign.get()
+                                                                            : nullptr;
 }
 
-int Autoplayer::stepsTo(const Sign& s) const {
-    Column& col = *level->column;
-    const float nutHeading = headingDegrees(col.nut->gameObject().rotation());
-    const float refHeading = headingDegrees(col.nut->reference->rotation());
-    const float phi = headingOf(s.gameObject().position()) - nutHeading;  // in the nut's frame
-    const float delta = wrapDegrees(-phi - refHeading);
+int Autoplayer::stepsFrom(float signHeading, int intent) const {
+    const float delta = wrapDegrees(-signHeading - 45.0f * static_cast<float>(intent));
     return static_cast<int>(std::lround(delta / 45.0f));
 }
 
-bool Autoplayer::waitingForBoost() const {
-    // Right after a boost the ball is still below the sign that threw it, next to that block's
-    // obstacles: turn only once it has climbed past the sign.
+int Autoplayer::stepsTo(const Sign& s) const {
+    for (const SignView& v : views_.signs)
+        if (v.sign.get() == &s) return stepsFrom(v.heading, intent_);
+    return 0;
+}
+
+void Autoplayer::rebuildViews() {
     Column& col = *level->column;
-    const float yb = col.ball->gameObject().position().y;
-    const bool invisible = col.ball->gameObject().layer() == col.ball->invisibleLayerNumber();
-    bool waiting = false;
-    forEachMainUpSign([&](Sign* s) {
-        // A sign the ball has met: spent, or left armed because the ball flew invisible.
-        if (s->armed() && !invisible) return;
-        const float ys = s->gameObject().position().y;
-        if (yb < ys - 0.3f && yb > ys - tuning::kSignReach - 0.4f &&
-            col.ball->body->velocity().y > 0)
-            waiting = true;
-    });
-    return waiting;
+    const auto& blocks = col.blocks;
+    bool same = views_.blocks.size() == blocks.size();
+    for (size_t i = 0; same && i < blocks.size(); ++i) same = views_.blocks[i] == blocks[i];
+    if (same) return;
+    views_.blocks.assign(blocks.begin(), blocks.end());
+    views_.signs.clear();
+    const float nutHeading = col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f;
+    for (const Ref<Block>& ref : blocks) {
+        Block* b = ref.get();
+        if (!b) continue;
+        scratch_.clear();
+        b->gameObject().getComponentsInChildren<Sign>(scratch_, true);
+        const float base = b->gameObject().position().y;
+        for (Sign* s : scratch_) {
+            SignView v;
+            v.sign.reset(s);
+            v.block.reset(b);
+            const Vec3 p = s->gameObject().position();
+            v.y = p.y;
+            v.heading = wrapDegrees(headingOf(p) - nutHeading);
+            // Signs between the storeys' sign lines are the bold player's detours.
+            const float inStorey = std::fmod(p.y - base, kBlockHeight);
+            v.main = s->gameObject().up().y > 0.5f && std::abs(inStorey - kSignY) < 0.25f;
+            views_.signs.push_back(v);
+        }
+    }
+    // The old snapshots describe the old signs; a new column stands at rest.
+    count_ = 0;
+    intent_ = static_cast<int>(std::lround(nutHeading / 45.0f));
+    target_ = -1;
+}
+
+void Autoplayer::observe() {
+    Column& col = *level->column;
+    Ball& ball = *col.ball;
+    if (count_ == ring_.size()) {
+        // Grow the ring, oldest first; it settles at the size the reaction time needs.
+        std::vector<Snapshot> grown(std::max<size_t>(8, ring_.size() * 2));
+        for (size_t i = 0; i < count_; ++i) grown[i] = std::move(ring_[(first_ + i) % ring_.size()]);
+        ring_.swap(grown);
+        first_ = 0;
+    }
+    Snapshot& s = ring_[(first_ + count_) % ring_.size()];
+    ++count_;
+    s.at = Time::unscaledTimeExact();
+    s.ballY = ball.gameObject().position().y;
+    s.ballVy = ball.body ? ball.body->velocity().y : 0.0f;
+    s.timeScale = Time::timeScale();
+    s.heading = col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f;
+    s.moving = s.ballVy != 0 || s.ballY != lastBallY_;
+    lastBallY_ = s.ballY;
+    s.signs.resize(views_.signs.size());
+    for (size_t i = 0; i < views_.signs.size(); ++i) {
+        const Sign* sign = views_.signs[i].sign.get();
+        const Block* b = views_.signs[i].block.get();
+        unsigned char st = kHidden;
+        if (sign && b && b->gameObject().activeInScene() && sign->gameObject().activeInScene())
+            st = sign->arrow && sign->arrow->activeInScene() ? kArmed : kSpent;
+        s.signs[i] = st;
+    }
+    // Keep one snapshot as old as the reaction time, and the newer ones.
+    const double seen = s.at - reaction;
+    while (count_ >= 2 && ring_[(first_ + 1) % ring_.size()].at <= seen) {
+        first_ = (first_ + 1) % ring_.size();
+        --count_;
+    }
+}
+
+const Autoplayer::Snapshot* Autoplayer::delayed() const {
+    if (count_ == 0) return nullptr;
+    const Snapshot& s = ring_[first_];
+    return s.at <= Time::unscaledTimeExact() - reaction + 1e-9 ? &s : nullptr;
+}
+
+int Autoplayer::rising(const Snapshot& s) const {
+    // The next armed sign on the way up that the ball has not yet passed, if its flight, carried
+    // on from where it was seen, reaches it.
+    if (s.ballVy <= 0) return -1;
+    const float g = -gravityY();
+    const float apex = g > 0 ? s.ballY + s.ballVy * s.ballVy / (2 * g) : s.ballY;
+    int best = -1;
+    for (size_t i = 0; i < views_.signs.size(); ++i) {
+        const SignView& v = views_.signs[i];
+        if (!v.main || s.signs[i] != kArmed || s.ballY >= topOf(v.y)) continue;
+        // Within its reach and flying past it: thrown by it (a ball flying on from a jelly pad
+        // leaves the sign armed) or too fast for it; the sign above is the one to meet.
+        if (s.ballY >= contactOf(v.y) && apex >= topOf(v.y) + kReachSlack) continue;
+        if (best < 0 || v.y < views_.signs[best].y) best = static_cast<int>(i);
+    }
+    // Out of reach: the ball falls back first.
+    if (best >= 0 && contactOf(views_.signs[best].y) > apex + kReachSlack) return -1;
+    return best;
+}
+
+int Autoplayer::catcher(const Snapshot& s) const {
+    // The sign a falling ball meets first: an armed one from above, or a spent one once the ball
+    // has fallen far enough below it to re-arm it. Judged from the ball where it was last seen,
+    // so a catch not yet seen is not looked past.
+    const float y = s.ballY;
+    int best = -1;
+    float bestH = 0;
+    for (size_t i = 0; i < views_.signs.size(); ++i) {
+        const SignView& v = views_.signs[i];
+        if (!v.main || s.signs[i] == kHidden || y < contactOf(v.y)) continue;
+        const float h = s.signs[i] == kArmed ? std::min(y, topOf(v.y)) : std::min(y, v.y - kSignRearm);
+        if (best < 0 || h > bestH) {
+            best = static_cast<int>(i);
+            bestH = h;
+        }
+    }
+    return best;
 }
 
 void Autoplayer::tapScreen(float x, float y) {
     Engine::current().input().tap(x, y);
     lastTapFrame_ = Engine::current().time().frameCount;
+    lastTapAt_ = Time::unscaledTimeExact();
     ++taps_;
 }
 
@@ -118,17 +176,45 @@ void Autoplayer::press(Button* b) {
     tapScreen(c.x, c.y);
 }
 
-void Autoplayer::update() {
+void Autoplayer::steer() {
+    const Snapshot* s = delayed();
+    if (!s || !s->moving || s->timeScale <= 0) return;
+    // A column left still for a while shows where the taps have brought it.
+    const double now = Time::unscaledTimeExact();
+    const float settled = std::lround(s->heading / 45.0f) * 45.0f;
+    if (now - lastTapAt_ > reaction + 0.5 && std::abs(wrapDegrees(s->heading - settled)) < 3.0f)
+        intent_ = static_cast<int>(std::lround(settled / 45.0f));
+
+    int t = rising(*s);
+    if (t < 0) t = catcher(*s);
+    target_ = t;
+    if (t < 0) return;
+    const int steps = stepsFrom(views_.signs[t].heading, intent_);
+    if (steps == 0) return;
     Engine& e = Engine::current();
-    // One tap at a time: wait until the last one has been seen by the game.
+    const float w = static_cast<float>(e.input().screenWidth());
+    const float h = static_cast<float>(e.input().screenHeight());
+    const int dir = steps > 0 ? 1 : -1;
+    tapScreen(dir > 0 ? w * 0.75f : w * 0.25f, h * 0.4f);
+    intent_ += dir;
+}
+
+void Autoplayer::update() {
+    if (!level || !level->column || !level->column->ball) return;
+    rebuildViews();
+    observe();
+    Engine& e = Engine::current();
+    // One tap at a time: wait until the last one has been seen by the game, and no quicker
+    // than a finger.
     if (e.time().frameCount <= lastTapFrame_ + 1) return;
+    if (Time::unscaledTimeExact() - lastTapAt_ < std::max(tapInterval, kTapInterval)) return;
 
     if (driveMenus) {
-        if (gotItButton->gameObject().activeInScene()) {
+        if (gotItButton && gotItButton->gameObject().activeInScene()) {
             press(gotItButton.get());
             return;
         }
-        if (nextButton->gameObject().activeInScene()) {
+        if (nextButton && nextButton->gameObject().activeInScene()) {
             if (endShownAt_ < 0) endShownAt_ = Time::unscaledTime();
             if (Time::unscaledTime() - endShownAt_ >= endScreenPause) {
                 endShownAt_ = -1;
@@ -137,21 +223,12 @@ void Autoplayer::update() {
             return;
         }
         endShownAt_ = -1;
-        if (playButton->gameObject().activeInScene()) {
+        if (playButton && playButton->gameObject().activeInScene()) {
             press(playButton.get());
             return;
         }
     }
-
-    Ball& ball = *level->column->ball;
-    if (ball.body->isKinematic() || Time::timeScale() <= 0) return;
-    Sign* s = target();
-    if (!s || waitingForBoost()) return;
-    const int steps = stepsTo(*s);
-    if (steps == 0) return;
-    const float w = static_cast<float>(e.input().screenWidth());
-    const float h = static_cast<float>(e.input().screenHeight());
-    tapScreen(steps > 0 ? w * 0.75f : w * 0.25f, h * 0.4f);
+    steer();
 }
 
 }  // namespace zk

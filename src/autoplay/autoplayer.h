@@ -1,7 +1,10 @@
 #pragma once
-// The autoplayer: looks at the column and the ball as a player does and taps the left or right
-// half of the screen through the same input path as a finger. With driveMenus it also presses
-// the tutorial's, the end screen's and the menu's buttons (demo mode, headless runs).
+// The autoplayer: plays from what a player sees (the ball's position and motion, the column's
+// heading, the signs of the blocks that are drawn and whether their arrows show) and taps the
+// left or right half of the screen through the same input path as a finger. With a reaction
+// time it sees everything that much late, as a person does, and anticipates only the ball's
+// flight. It never taps more often than a finger can. With driveMenus it also presses the
+// tutorial's, the end screen's and the menu's buttons (demo mode, headless runs).
 #include <vector>
 
 #include "core/fwd.h"
@@ -18,6 +21,11 @@ public:
     Ref<Button> nextButton;
     bool driveMenus = true;
     float endScreenPause = 1.0f;   // unscaled seconds on the end screen before pressing next
+    float reaction = 0;            // unscaled seconds between a sight and the decision taken on it (0 to 1)
+    // Taps are at least this far apart (unscaled seconds): never more than six a second, as a
+    // quick finger; a slower player may be given more.
+    static constexpr float kTapInterval = 1.0f / 6.0f;
+    float tapInterval = kTapInterval;
 
     void update() override;
     int taps() const { return taps_; }
@@ -28,30 +36,60 @@ public:
         v("nextButton", nextButton, required);
     }
 
-    // The sign the ball should meet next, or null; exposed for tests.
+    // The sign the last decision steered for, or null; exposed for tests.
     Sign* target() const;
-    // Eighth turns of the column still needed to bring `s` in front of the ball.
+    // Eighth turns of the column still needed to bring `s` in front of the ball, counting the
+    // taps already made.
     int stepsTo(const Sign& s) const;
 
 private:
+    // A sign as the player knows it: where it stands on the column and which way it points.
+    struct SignView {
+        Ref<Sign> sign;
+        Ref<Block> block;
+        float y = 0;        // height of the sign
+        float heading = 0;  // degrees about the column's axis, in the column's own frame
+        bool main = false;  // an upward sign on a storey's sign line: the way up
+    };
+    enum : unsigned char { kHidden = 0, kSpent = 1, kArmed = 2 };
+    // What was on screen in one frame.
+    struct Snapshot {
+        double at = 0;          // unscaled time
+        float ballY = 0, ballVy = 0;
+        float timeScale = 0;
+        float heading = 0;      // the column's drawn heading
+        bool moving = false;    // the ball is in flight (not held at the start or in the tube)
+        std::vector<unsigned char> signs;  // per SignView
+    };
+
     void tapScreen(float x, float y);
     void press(Button* b);
-    bool waitingForBoost() const;
+    void rebuildViews();
+    void observe();
+    const Snapshot* delayed() const;
+    int rising(const Snapshot& s) const;
+    int catcher(const Snapshot& s) const;
+    void steer();
+    int stepsFrom(float signHeading, int intent) const;
+
     int taps_ = 0;
     unsigned long long lastTapFrame_ = 0;
+    double lastTapAt_ = -1e9;
     float endShownAt_ = -1;
-    // The signs of each block of the column, gathered once per build (inactive ones included;
-    // activity is checked as they are read), so looking for the next sign costs no search.
-    struct BlockSigns {
-        Ref<Block> block;
-        std::vector<Ref<Sign>> signs;
-    };
-    const std::vector<BlockSigns>& blockSigns() const;
-    // Calls f with every main upward sign of the active blocks.
-    template <class F>
-    void forEachMainUpSign(F&& f) const;
-    mutable std::vector<BlockSigns> blockSigns_;
-    mutable std::vector<Sign*> scratch_;
+
+    // The signs of the column's blocks, gathered once per build.
+    struct Views {
+        std::vector<Ref<Block>> blocks;  // the column's blocks they were gathered from
+        std::vector<SignView> signs;
+    } views_;
+    std::vector<Sign*> scratch_;
+    // Snapshots, oldest first, in a ring that only grows.
+    std::vector<Snapshot> ring_;
+    size_t first_ = 0, count_ = 0;
+    float lastBallY_ = 0;
+    // The column's heading the taps aim for, in eighth turns: a player knows the taps made.
+    int intent_ = 0;
+    int target_ = -1;  // index in views_.signs
 };
 
 }  // namespace zk

@@ -14,7 +14,10 @@ using namespace tuning;
 
 void buildPoperBlocks(Scene& scene, const Assets& a, Templates& t) {
     // Block 7, a tower of rings stacked when the block is cloned, each turned one face left or
-    // right; a ring's side signs push a late ball down and re-arm the tower's up signs.
+    // right. A ring's side signs stand two faces off its up sign: one of them is where a ball
+    // turned the wrong way from the ring below rises, and it pushes that ball down (re-arming the
+    // tower's up signs); the face above the ring below's up sign stays clear, so a turn made on
+    // the way up is never too late.
     const float arrive = kObstacleY;
     GameObject& ring = scene.createTemplate("PoperRing");
     auto& pr = ring.addComponent<PoperRing>();
@@ -28,9 +31,9 @@ void buildPoperBlocks(Scene& scene, const Assets& a, Templates& t) {
     down.reach = 0.5f;
     SignOptions up;
     up.consumible = true;
-    pr.popers.emplace_back(&addSign(ring, nullptr, a, 1, arrive, down));
+    pr.popers.emplace_back(&addSign(ring, nullptr, a, 2, arrive, down));
     pr.popers.emplace_back(&addSign(ring, nullptr, a, 0, kSignY, up));
-    pr.popers.emplace_back(&addSign(ring, nullptr, a, -1, arrive, down));
+    pr.popers.emplace_back(&addSign(ring, nullptr, a, -2, arrive, down));
     // The top sign shows its gem only once it is the top one.
     for (auto& sg : pr.popers)
         if (sg->consumible && sg->consumible->item) sg->consumible->item->setActive(false);

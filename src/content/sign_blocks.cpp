@@ -26,7 +26,7 @@ Sign& addSign(GameObject& block, Block* owner, const Assets& a, int face, float 
     sign.minDown = o.minDown;
     auto& col = g.addComponent<BoxCollider>();
     col.isTrigger = true;
-    const float top = 0.3f;
+    const float top = kSignTop;
     col.size = Vec3(0.5f, o.reach + top, 0.5f);
     col.center = Vec3(0, (top - o.reach) * 0.5f, kRail - 1.0f);
     sign.bcollider.reset(&col);
@@ -122,10 +122,14 @@ void buildSignBlocks(Scene& scene, const Assets& a, Templates& t) {
     // faces two steps away from the entry sign are where a wrong turn shows the ball: obstacles
     // wait there, at the height where the ball arrives from below.
     const float arrive = kObstacleY;
-    {   // 0: one sign; at higher levels the next block may stand two faces over.
+    // The entry sign of a block that may stand two faces over reaches further down: it meets the
+    // ball earlier on its way up, which leaves time for two taps after the throw below.
+    SignOptions wide;
+    wide.reach = kWideSignReach;
+    {   // 0: one sign; at higher levels it may stand two faces over.
         GameObject& g = blockTemplate(scene, t, "Step");
         Block& b = blockRoot(g, a, kBlockHeight, 3, 0, 2, false);
-        addSign(g, &b, a, 0, kSignY);
+        addSign(g, &b, a, 0, kSignY, wide);
         GameObject& r = addRewardGroup(g, b);
         addRewardArrow(r, a, 0, kSignY + 0.55f);
     }
@@ -141,7 +145,7 @@ void buildSignBlocks(Scene& scene, const Assets& a, Templates& t) {
     {   // 2: two signs, the second one face over: a turn in the middle of the block.
         GameObject& g = blockTemplate(scene, t, "Bend");
         Block& b = blockRoot(g, a, 2 * kBlockHeight, 2, 0, 2, true, 1);
-        addSign(g, &b, a, 0, kSignY);
+        addSign(g, &b, a, 0, kSignY, wide);
         addSign(g, &b, a, 1, kSignY + kBlockHeight);
         GameObject& r = addRewardGroup(g, b);
         addRewardArrow(r, a, 0, kSignY + 0.55f);

@@ -29,7 +29,7 @@ struct SignOptions {
     bool down = false;
     float height = tuning::kSignHeight;
     float reach = tuning::kSignReach;
-    float minDown = 1;
+    float minDown = tuning::kSignRearm;
     bool consumible = false;
 };
 

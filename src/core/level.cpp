@@ -101,6 +101,7 @@ void Level::adClosed() { startSequence(CoClosed()); }
 void Level::gameStarted() {
     levelGUI->play();
     startTime = Time::time();
+    spent = 0;
 }
 
 void Level::levelCompleted() {

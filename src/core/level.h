@@ -34,6 +34,7 @@ public:
     float timeScale = 0;  // the level's speed as it started, for the reports
     float startTime = 0;  // scaled time of the release
     float speed = 0;      // average climb of the last completed level, units per scaled second
+    int spent = 0;        // signs that went from armed to spent since the release
 
     void awake() override;
     void update() override;

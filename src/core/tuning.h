@@ -17,6 +17,13 @@ constexpr float kSignHeight = 0.8f;
 // How far below a sign its trigger volume reaches (units); more than the sign's minDown, so a
 // re-armed sign catches the ball again.
 constexpr float kSignReach = 1.15f;
+// The reach of the entry sign of a block that may stand two faces over (units): the ball thrown
+// from below meets it this much earlier, so two taps fit after the throw.
+constexpr float kWideSignReach = 1.55f;
+// How far above a sign its trigger volume reaches (units).
+constexpr float kSignTop = 0.3f;
+// How far below a sign the ball must fall before the spent sign re-arms (units).
+constexpr float kSignRearm = 1.0f;
 // Radius of the ball (units).
 constexpr float kBallRadius = 0.2f;
 // Height of the ball's start above the foot of the column, the initial block's base (units).

@@ -5,6 +5,7 @@
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
+#include "core/level.h"
 #include "core/perfect.h"
 #include "gadgets/poper.h"
 #include "platform/scene/layers.h"
@@ -42,6 +43,7 @@ void Sign::onTriggerEnter(Collider& other) {
     if (h < 0) return;
 
     if (ball->gameObject().layer() != invisibleLayer) {
+        if (armed()) countSpent();
         arrow->setActive(false);
         bcollider->setEnabled(false);
     }
@@ -58,6 +60,11 @@ void Sign::onTriggerEnter(Collider& other) {
     if (perfecter && isLast) perfecter->consumeLast();
     if (U.y < 0 && repoper && block)
         if (Poper* p = block->gameObject().getComponent<Poper>()) p->restore();
+}
+
+void Sign::countSpent() {
+    Level* level = block && block->column ? block->column->level.get() : nullptr;
+    if (level) ++level->spent;
 }
 
 void Stoper::onTriggerEnter(Collider& other) {

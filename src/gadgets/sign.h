@@ -44,6 +44,8 @@ public:
     }
 
 private:
+    // Tells the level a sign was spent.
+    void countSpent();
     int invisibleLayer = -1;
 };
 

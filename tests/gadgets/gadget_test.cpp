@@ -78,6 +78,7 @@ TEST_F(GadgetTest, SignBoostRules) {
         frames(1);
         placeBall(5 - c.below, c.velocity);
         ball().gameObject().setLayer(c.invisible ? GameLayers::Invisible : GameLayers::Ball);
+        const int spentBefore = gs.level->spent;
         s.onTriggerEnter(*ballCollider);
         EXPECT_NEAR(glm::length(ball().body->velocity() - c.expected), 0, 1e-3) << c.what;
         EXPECT_EQ(s.sound->isPlaying(), c.fires) << c.what;
@@ -85,6 +86,11 @@ TEST_F(GadgetTest, SignBoostRules) {
         const bool spent = c.fires && !c.invisible;
         EXPECT_EQ(s.armed(), !spent) << c.what;
         EXPECT_EQ(s.arrow->activeSelf(), !spent) << c.what;
+        // The level counts the sign going from armed to spent, once.
+        EXPECT_EQ(gs.level->spent - spentBefore, spent ? 1 : 0) << c.what;
+        placeBall(5 - c.below, c.velocity);
+        s.onTriggerEnter(*ballCollider);
+        EXPECT_EQ(gs.level->spent - spentBefore, spent ? 1 : 0) << c.what << ", met again";
         if (c.fires) {
             EXPECT_GE(s.sound->pitch, s.minPitch);
             EXPECT_LE(s.sound->pitch, s.maxPitch);

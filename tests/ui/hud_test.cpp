@@ -254,6 +254,7 @@ namespace zk::test {
 namespace {
 
 // Every numbered level from 1 to 60, played by the autoplayer in one run, as from the selector.
+// Every level spends signs: a ball that flies through them all is not climbing.
 TEST_F(GameFixture, AutoplayerCompletesLevelsOneToSixty) {
     addAutoplayer(*engine, gs);
     int lastLevel = 0, lastTotal = 0;
@@ -263,12 +264,89 @@ TEST_F(GameFixture, AutoplayerCompletesLevelsOneToSixty) {
         EXPECT_EQ(r.total, lastTotal + r.arrows) << "level " << r.level;
         EXPECT_EQ(r.blocks, Level::blocksFor(r.level));
         EXPECT_GT(r.seconds, 0);
+        EXPECT_GT(r.spent, 0) << "level " << r.level;
         lastTotal = r.total;
         lastLevel = r.level;
     });
     EXPECT_TRUE(ok);
     EXPECT_EQ(lastLevel, 60);
 }
+
+// Watches the autoplayer's taps and the ball's releases in unscaled time.
+class TapWatch : public ComponentT<TapWatch> {
+public:
+    const Autoplayer* autoplayer = nullptr;
+    const Ball* ball = nullptr;
+    double shortestGap = 1e9;         // between two taps
+    double soonestAfterRelease = 1e9; // from a release to the first tap after it
+    void update() override {
+        const double now = Time::unscaledTimeExact();
+        const bool held = ball->body->isKinematic();
+        if (held_ && !held) {
+            releasedAt_ = now;
+            waiting_ = true;
+        }
+        held_ = held;
+        if (autoplayer->taps() == seen_) return;
+        seen_ = autoplayer->taps();
+        shortestGap = std::min(shortestGap, now - lastTap_);
+        lastTap_ = now;
+        if (waiting_ && !held) soonestAfterRelease = std::min(soonestAfterRelease, now - releasedAt_);
+        waiting_ = false;
+    }
+
+private:
+    bool held_ = true, waiting_ = false;
+    int seen_ = 0;
+    double lastTap_ = -1e9, releasedAt_ = 0;
+};
+
+// Seeing everything a quarter of a second late, as a person does, and tapping no quicker than
+// a finger, the autoplayer still climbs: towers and double turns included. A slower eye still
+// turns off a tower's up sign in time, and a slower finger still makes a double turn.
+struct Reacting {
+    float reaction;
+    float tapInterval;
+};
+class ReactingAutoplayer : public GameFixture, public ::testing::WithParamInterface<Reacting> {};
+
+TEST_P(ReactingAutoplayer, ClimbsTowersAndDoubleTurns) {
+    Autoplayer& ap = addAutoplayer(*engine, gs);
+    ap.reaction = GetParam().reaction;
+    ap.tapInterval = GetParam().tapInterval;
+    auto& watch = engine->scene().create("TapWatch").addComponent<TapWatch>();
+    watch.autoplayer = &ap;
+    watch.ball = gs.ball.get();
+    int levels = 0, towers = 0, doubles = 0;
+    const Block* previous = nullptr;
+    const bool ok = autoplayLevels(*engine, gs, 25, 32, [&](const LevelRun& r) {
+        EXPECT_TRUE(r.completed) << "level " << r.level;
+        EXPECT_GT(r.spent, 0) << "level " << r.level;
+        for (const auto& b : gs.column->blocks) {
+            towers += b && b->gameObject().name == "Tower";
+            // Two faces off the block below: its entry sign needs two taps.
+            if (b && previous && previous->connector &&
+                std::abs(wrapDegrees(headingDegrees(b->gameObject().rotation()) -
+                                     headingDegrees(previous->connector->rotation()))) > 60)
+                ++doubles;
+            previous = b.get();
+        }
+        previous = nullptr;
+        ++levels;
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(levels, 8);
+    EXPECT_GE(towers, 5);
+    EXPECT_GE(doubles, 5);
+    const double frame = 1.0 / 60.0;
+    EXPECT_GE(watch.shortestGap, std::max(ap.tapInterval, Autoplayer::kTapInterval) - 1e-6);
+    // The release is seen no sooner than the reaction time after it.
+    EXPECT_GE(watch.soonestAfterRelease, ap.reaction - frame - 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, ReactingAutoplayer,
+                         ::testing::Values(Reacting{0.25f, Autoplayer::kTapInterval},
+                                           Reacting{0.3f, Autoplayer::kTapInterval}, Reacting{0.25f, 0.35f}));
 
 }  // namespace
 }  // namespace zk::test
