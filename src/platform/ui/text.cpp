@@ -384,10 +384,11 @@ const Text::Cache& layoutFor(const Text& t, std::shared_ptr<Text::Cache>& cache,
         c.align = t.align;
         ui::TextMeasure m(px, t.bold);
         c.font = m.face();
-        // One word on one line that fits (a counter, a clock) wraps to itself: kept in place.
-        const bool oneWord = t.text.find_first_of(" \n") == std::string::npos;
-        int w = oneWord ? m.width(t.text) : 0;
-        if (oneWord && (wrapWidth <= 0 || w <= wrapWidth)) {
+        // One line that fits (a counter, a clock, a praise) wraps to itself: kept in place, so
+        // changing it costs no allocation.
+        const bool oneLine = t.text.find('\n') == std::string::npos;
+        int w = oneLine ? m.width(t.text) : 0;
+        if (oneLine && (wrapWidth <= 0 || w <= wrapWidth)) {
             c.lines.resize(1);
             c.lines[0] = t.text;
         } else {
@@ -445,7 +446,15 @@ Vec2 Text::preferredSize() const {
 }
 
 void Text::draw(UiDraw& d) const {
-    if (text.empty()) return;
+    if (text.empty()) {
+        // Keep the room a first text needs: a label that starts empty (a praise) must not
+        // allocate when it is first filled in, in the middle of a level.
+        if (!*cache_) {
+            *cache_ = std::make_shared<Cache>();
+            (*cache_)->lines.reserve(1);
+        }
+        return;
+    }
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * d.scale)));
     const int wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(d.layout.size().x * d.scale + 0.5f))) : 0;
     // Headless, a label keeps its size and place in the overlay but is never rasterised.
