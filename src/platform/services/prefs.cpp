@@ -71,7 +71,7 @@ std::string moveAside(const std::string& file) {
 }
 
 // Runs a statement that returns at most one text row (a pragma); `row` gets that text.
-int execRow(sqlite3* db, const char* sql, std::string* row = nullptr) {
+int execOnce(sqlite3* db, const char* sql, std::string* row) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     if (rc != SQLITE_OK) return rc;
@@ -85,6 +85,18 @@ int execRow(sqlite3* db, const char* sql, std::string* row = nullptr) {
     }
     int fin = sqlite3_finalize(st);
     return rc == SQLITE_DONE ? fin : rc;
+}
+
+// One statement, tried again for a while when another connection holds the file: SQLite answers
+// "busy" at once, without its busy handler, where waiting could deadlock (two copies switching
+// the journal mode or creating the table as they open it at the same moment).
+int execRow(sqlite3* db, const char* sql, std::string* row = nullptr) {
+    int rc = execOnce(db, sql, row);
+    for (int tries = 0; tries < 200 && ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED); ++tries) {
+        sqlite3_sleep(10);
+        rc = execOnce(db, sql, row);
+    }
+    return rc;
 }
 
 int bindText(sqlite3_stmt* st, int index, std::string_view s) {
