@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "app/local_ranking.h"
 #include "app/subsystems.h"
 #include "autoplay/autoplayer.h"
 #include "core/ball.h"
@@ -29,6 +30,7 @@
 #include "autoplay/autoplay_run.h"
 #include "content/game_scene.h"
 #include "ui/end_level_gui.h"
+#include "ui/menu.h"
 
 namespace zk::app {
 namespace {
@@ -128,6 +130,10 @@ int runHeadless(const Options& o) {
     installSubsystems(engine, true);
     GameScene gs = buildGameScene(engine);
     if (o.autoplay) addAutoplayer(engine, gs);
+    if (o.challenge) {
+        offerLocalRanking(engine, gs);
+        gs.menu->dailyClicked();
+    }
     engine.runFrames(o.frames.value_or(60));
     return 0;
 }
@@ -180,6 +186,7 @@ int runWindow(const Options& o) {
     engine.input().setScreenSize(window.width(), window.height());
     installSubsystems(engine, false, &window);
     GameScene gs = buildGameScene(engine);
+    offerLocalRanking(engine, gs);
     if (o.autoplay) {
         addAutoplayer(engine, gs);
         // With a level range the demo starts where it says, as the level selector would.

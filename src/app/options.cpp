@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "content/settings.h"
 #include "core/level.h"
 
 namespace zk::app {
@@ -54,6 +55,14 @@ Options:
                          one JSON line per level; in the window the demo starts at level A
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960)
+  --challenge            with --headless: open the daily challenge's ranking (fetching it)
+  --ranking-url URL      the ranking service's base address, ending in "/"
+                         (default http://127.0.0.1:47800/, a service on this machine that the
+                         game starts itself in the window or with --challenge)
+  --ranking-multiplier N the result hash multiplier shared with the ranking service (32-bit)
+
+Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
+ranking-multiplier); the command line overrides it.
 
 Exit status: 0 on success, 1 when an autoplayed level did not complete, 2 on a bad command line.
 )";
@@ -150,6 +159,20 @@ ParseResult parse(const std::vector<std::string>& args) {
             }
             if (a == "--data-dir") o.dataDir = *v;
             else o.screenshot = *v;
+        } else if (a == "--challenge") {
+            o.challenge = true;
+        } else if (a == "--ranking-url" || a == "--ranking-multiplier") {
+            // The ranking service's settings, checked by the rules of the settings file.
+            const std::string* v = need(i, a);
+            if (!v) break;
+            GameSettings check;
+            std::string problem;
+            if (!check.set(a.substr(2), *v, problem)) {
+                r.error = "--" + problem;
+                break;
+            }
+            if (a == "--ranking-url") o.rankingUrl = check.rankingUrl;
+            else o.rankingMultiplier = check.rankingMultiplier;
         } else {
             r.error = "unknown option: " + a;
         }
