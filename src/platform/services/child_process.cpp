@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -46,9 +47,8 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
     return true;
 }
 
-std::vector<std::string> ChildProcess::readLines() {
-    std::vector<std::string> lines;
-    if (out_ < 0) return lines;
+void ChildProcess::fill() {
+    if (out_ < 0) return;
     char buf[4096];
     for (;;) {
         const ssize_t n = read(out_, buf, sizeof buf);
@@ -67,17 +67,27 @@ std::vector<std::string> ChildProcess::readLines() {
     for (size_t nl; (nl = pending_.find('\n', start)) != std::string::npos; start = nl + 1) {
         std::string line = pending_.substr(start, nl - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
+        unread_.push_back(std::move(line));
     }
     pending_.erase(0, start);
-    return lines;
+}
+
+std::vector<std::string> ChildProcess::readLines() {
+    fill();
+    return std::exchange(unread_, {});
 }
 
 std::string ChildProcess::waitForLine(const std::string& prefix, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        for (std::string& l : readLines())
-            if (l.rfind(prefix, 0) == 0) return l;
+        fill();
+        for (size_t i = 0; i < unread_.size(); ++i) {
+            if (unread_[i].rfind(prefix, 0) != 0) continue;
+            std::string line = std::move(unread_[i]);
+            unread_.erase(unread_.begin(), unread_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return line;
+        }
+        unread_.clear();
         if (out_ < 0) return {};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now()).count();
@@ -117,6 +127,7 @@ void ChildProcess::stop(int graceMs) {
         out_ = -1;
     }
     pending_.clear();
+    unread_.clear();
 }
 
 }  // namespace zk

@@ -24,7 +24,7 @@ public:
     // without blocking; an unterminated last line waits for its end.
     std::vector<std::string> readLines();
     // Waits at most `timeoutMs` for a line starting with `prefix` and returns it; empty when none
-    // came in time or the program ended. Lines before it are dropped.
+    // came in time or the program ended. Lines before it are dropped, lines after it kept.
     std::string waitForLine(const std::string& prefix, int timeoutMs);
     // True once the program has ended by itself (reaped here).
     bool exited();
@@ -36,6 +36,8 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;  // read end of the program's standard output
     std::string pending_;
+    std::vector<std::string> unread_;  // complete lines not yet handed out
+    void fill();
 };
 
 }  // namespace zk
