@@ -30,6 +30,7 @@
 #include "autoplay/autoplay_run.h"
 #include "content/game_scene.h"
 #include "ui/end_level_gui.h"
+#include "online/ranking.h"
 #include "ui/menu.h"
 
 namespace zk::app {
@@ -133,6 +134,13 @@ int runHeadless(const Options& o) {
     if (o.challenge) {
         offerLocalRanking(engine, gs);
         gs.menu->dailyClicked();
+        // The day's ranking is what the run is for: frames go at the real pace (the network's)
+        // until it is in, or for at most a few seconds, before the counted frames.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (gs.ranking->requesting() && std::chrono::steady_clock::now() < end) {
+            engine.frame();
+            std::this_thread::sleep_for(std::chrono::duration<double>(engine.options().fixedFrameDelta));
+        }
     }
     engine.runFrames(o.frames.value_or(60));
     return 0;

@@ -54,6 +54,14 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--autoplay", "--levels", "999999-1000000"}, true},
         {{"--autoplay", "--levels", "1-1000001"}, false},
         {{"--autoplay", "--levels", "2147483647-2147483647"}, false},
+        {{"--headless", "--challenge"}, true},
+        {{"--ranking-url", "https://ranking.example/zellik/"}, true},
+        {{"--ranking-url", "http://127.0.0.1:9"}, false},
+        {{"--ranking-url", "127.0.0.1:9/"}, false},
+        {{"--ranking-url"}, false},
+        {{"--ranking-multiplier", "-48271"}, true},
+        {{"--ranking-multiplier", "2147483648"}, false},
+        {{"--ranking-multiplier", "12x"}, false},
     };
     for (const Case& c : cases) {
         auto r = parse(c.args);
@@ -78,7 +86,8 @@ TEST(CommandLine, BinaryContracts) {
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
-                            "--dump-column", "--level", "--seed", "--autoplay", "--levels"})
+                            "--dump-column", "--level", "--seed", "--autoplay", "--levels",
+                            "--challenge", "--ranking-url", "--ranking-multiplier", "settings.conf"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     EXPECT_EQ(run("--dump-column --level 2000000000" + data).status, 2);

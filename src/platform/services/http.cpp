@@ -213,8 +213,8 @@ void HttpClient::finish(HttpRequest::State& s, int code) {
         r.body.clear();
     } else if (c != CURLE_OK) {
         r.failure = failureOf(c);
-        r.error = curl_easy_strerror(c);
-        if (s.errorBuffer[0]) r.error += std::string(": ") + s.errorBuffer;
+        // libcurl's own detail when it has one ("Failed to connect to ... port ..."), else its name.
+        r.error = s.errorBuffer[0] ? std::string(s.errorBuffer) : std::string(curl_easy_strerror(c));
         r.body.clear();
     } else if (status >= 400) {
         r.failure = HttpResponse::Failure::Status;
