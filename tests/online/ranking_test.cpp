@@ -319,6 +319,8 @@ TEST_F(RankingTest, ADocumentIsReadUpToItsFirstUnreadableKey) {
         EXPECT_EQ(d.complete, c.stoppedAt.empty());
         EXPECT_EQ(d.rows.size(), c.rows);
         EXPECT_EQ(PlayerPrefs::getString("appid"), c.appidStored ? "r-9" : "");
+        // Only a whole document of today is kept for the challenge.
+        EXPECT_EQ(ranking->todayDocument() == *doc, !c.yesterdays && c.stoppedAt.empty());
     }
     // Whole values where integers are meant; the first offered player id is kept.
     ranking->onRanking(*parseJson(kDocument));
