@@ -13,17 +13,18 @@ namespace {
 // Seconds between attempts of a fetch; a service that asks for longer gets longer.
 constexpr double kFetchRetrySeconds = 2.0;
 
-bool readRow(const JsonValue& v, RankingRow& row, std::string& stoppedAt) {
+// Empty when the row was read whole, else the key it stopped at.
+std::string readRow(const JsonValue& v, RankingRow& row) {
     auto id = jsonString(v, "id");
-    if (!id) return stoppedAt = "rows[].id", false;
+    if (!id) return "rows[].id";
     row.id = *id;
     auto name = jsonString(v, "name");
-    if (!name) return stoppedAt = "rows[].name", false;
+    if (!name) return "rows[].name";
     row.name = *name;
     auto speed = jsonNumber(v, "speed");
-    if (!speed) return stoppedAt = "rows[].speed", false;
+    if (!speed) return "rows[].speed";
     row.speed = *speed;
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -50,7 +51,8 @@ RankingDocument readRankingDocument(const JsonValue& doc, bool yesterdays) {
     if (!rows) return stop("rows");
     for (const JsonValue& r : *rows) {
         RankingRow row;
-        if (!readRow(r, row, d.stoppedAt)) return d;
+        d.stoppedAt = readRow(r, row);
+        if (!d.stoppedAt.empty()) return d;
         d.rows.push_back(std::move(row));
     }
     if (!yesterdays) {
