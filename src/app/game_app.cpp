@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "app/local_ranking.h"
 #include "app/subsystems.h"
 #include "autoplay/autoplayer.h"
 #include "core/ball.h"
@@ -32,6 +33,8 @@
 #include "autoplay/autoplay_run.h"
 #include "content/game_scene.h"
 #include "ui/end_level_gui.h"
+#include "online/ranking.h"
+#include "ui/menu.h"
 
 namespace zk::app {
 namespace {
@@ -162,6 +165,17 @@ int runHeadless(const Options& o) {
     installSubsystems(engine, true);
     GameScene gs = buildGameScene(engine);
     if (o.autoplay) addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
+    if (o.challenge) {
+        offerLocalRanking(engine, gs);
+        gs.menu->dailyClicked();
+        // The day's ranking is what the run is for: frames go at the real pace (the network's)
+        // until it is in, or for at most a few seconds, before the counted frames.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (gs.ranking->requesting() && std::chrono::steady_clock::now() < end) {
+            engine.frame();
+            std::this_thread::sleep_for(std::chrono::duration<double>(engine.options().fixedFrameDelta));
+        }
+    }
     engine.runFrames(o.frames.value_or(60));
     return 0;
 }
@@ -223,6 +237,7 @@ int runWindow(const Options& o) {
     engine.input().setScreenSize(window.width(), window.height());
     installSubsystems(engine, false, &window);
     GameScene gs = buildGameScene(engine);
+    offerLocalRanking(engine, gs);
     if (o.autoplay) {
         addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
         // With a level range the demo starts where it says, as the level selector would.

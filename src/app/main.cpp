@@ -5,6 +5,8 @@
 
 #include "app/game_app.h"
 #include "app/options.h"
+#include "content/settings.h"
+#include "platform/services/log.h"
 #include "platform/services/data_dir.h"
 #include "platform/services/dir_lock.h"
 #include "platform/services/log.h"
@@ -40,6 +42,16 @@ int main(int argc, char** argv) {
     if (o.printPrefs) {
         std::printf("%s\n", zk::Prefs::instance().toJson().c_str());
         return 0;
+    }
+    // Settings: the declared defaults, then the data folder's file, then the command line.
+    {
+        zk::GameSettings& s = zk::gameSettings();
+        std::vector<std::string> problems;
+        if (const std::string dir = zk::DataDir::path(); !dir.empty())
+            s.readFile(dir + "/" + zk::GameSettings::kFileName, problems);
+        for (const std::string& p : problems) zk::logLine("settings: " + p);
+        if (o.rankingUrl) s.rankingUrl = *o.rankingUrl;
+        if (o.rankingMultiplier) s.rankingMultiplier = *o.rankingMultiplier;
     }
     // One copy of the game per data folder: two copies each adding their arrows to what they
     // read would lose one's. Reading the store (above) needs no lock.

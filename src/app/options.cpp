@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "content/settings.h"
 #include "core/level.h"
 
 namespace zk::app {
@@ -82,6 +83,14 @@ Options:
                          as a person reacts; S in 0..1 (default 0)
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960); W and H in 64..16384
+  --challenge            with --headless: open the daily challenge's ranking (fetching it)
+  --ranking-url URL      the ranking service's base address, ending in "/"
+                         (default http://127.0.0.1:47800/, a service on this machine that the
+                         game starts itself in the window or with --challenge)
+  --ranking-multiplier N the result hash multiplier shared with the ranking service (32-bit)
+
+Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
+ranking-multiplier); the command line overrides it.
 
 Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
 use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
@@ -194,6 +203,20 @@ ParseResult parse(const std::vector<std::string>& args) {
             }
             if (a == "--data-dir") o.dataDir = *v;
             else o.screenshot = *v;
+        } else if (a == "--challenge") {
+            o.challenge = true;
+        } else if (a == "--ranking-url" || a == "--ranking-multiplier") {
+            // The ranking service's settings, checked by the rules of the settings file.
+            const std::string* v = need(i, a);
+            if (!v) break;
+            GameSettings check;
+            std::string problem;
+            if (!check.set(a.substr(2), *v, problem)) {
+                r.error = "--" + problem;
+                break;
+            }
+            if (a == "--ranking-url") o.rankingUrl = check.rankingUrl;
+            else o.rankingMultiplier = check.rankingMultiplier;
         } else {
             r.error = "unknown option: " + a;
         }

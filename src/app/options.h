@@ -1,5 +1,6 @@
 #pragma once
 // The command line of the zellik binary.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct Options {
     bool fullscreen = false;
     int width = 540;
     int height = 960;
+    // The daily challenge and its ranking service.
+    bool challenge = false;                     // --challenge
+    std::optional<std::string> rankingUrl;      // --ranking-url URL
+    std::optional<int32_t> rankingMultiplier;   // --ranking-multiplier N
 };
 
 struct ParseResult {

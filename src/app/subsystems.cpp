@@ -6,6 +6,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scene/layers.h"
+#include "platform/services/http.h"
 
 namespace zk {
 
@@ -17,6 +18,7 @@ void installSubsystems(Engine& engine, bool headless, Window* window) {
         physics.setLayerCollision(GameLayers::Ghost, l, false);
         physics.setLayerCollision(Layers::UI, l, false);
     }
+    engine.addSubsystem<HttpClient>();
     engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);
     if (headless || !window)
         engine.addSubsystem<NullRenderer>();

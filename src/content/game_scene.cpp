@@ -10,6 +10,7 @@
 #include "core/game_layers.h"
 #include "core/game_speed.h"
 #include "core/zellik.h"
+#include "ui/menu.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/scene.h"
 
@@ -89,6 +90,7 @@ GameScene buildGameScene(Engine& engine) {
     buildHud(ui, level, gs);
     buildLoading(ui, level);
     buildMenu(ui, zellik, level, gs);
+    buildRanking(ui, *gs.menu, gs);
     buildHowToPlay(ui, level, gs);
     buildEndScreen(ui, level, gs);
     buildSettingsScreen(ui, zellik, level, gs);

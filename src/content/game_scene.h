@@ -12,6 +12,7 @@ namespace zk {
 struct GameScene {
     Ref<Zellik> zellik;
     Ref<Menu> menu;
+    Ref<Ranking> ranking;
     Ref<Level> level;
     Ref<Column> column;
     Ref<Ball> ball;
@@ -24,6 +25,7 @@ struct GameScene {
     Ref<ArrowRewarder> arrowRewarder;
     Ref<Button> playButton;
     Ref<Button> dailyButton;
+    Ref<Button> rankingBackButton;
     Ref<Button> menuSettingsButton;
     Ref<Button> gotItButton;
     Ref<Button> hudSettingsButton;

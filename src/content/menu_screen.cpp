@@ -1,7 +1,9 @@
 #include "content/kit.h"
 #include "content/screens.h"
 #include "core/level.h"
+#include "content/settings.h"
 #include "core/zellik.h"
+#include "online/ranking.h"
 #include "ui/menu.h"
 
 namespace zk::content {
@@ -36,6 +38,25 @@ void buildMenu(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs) {
         onClick(set, [m] { m->showSettings(); });
         gs.menuSettingsButton.reset(&set);
     }
+}
+
+void buildRanking(GameObject& ui, Menu& menu, GameScene& gs) {
+    GameObject& obj = uiNode(ui, "Ranking", Vec2(0), Vec2(1));
+    auto& ranking = obj.addComponent<Ranking>();
+    gs.ranking.reset(&ranking);
+    menu.ranking.reset(&ranking);
+    ranking.uribase = gameSettings().rankingUrl;
+    ranking.up8 = gameSettings().rankingMultiplier;
+    textPair(obj, "Title", Vec2(0.5f, 0.8f), Vec2(1000, 200), "DAILY", 150, rgb(1, 1, 1));
+    GameObject& loading = uiBox(obj, "Loading", Vec2(0.5f, 0.55f), Vec2(800, 100));
+    addText(loading, "LOADING...", 60, rgb(1, 1, 1, 0.8f));
+    ranking.loading.reset(&loading);
+    Ref<Ranking> r(&ranking);
+    Button& back = makeButton(obj, "BackButton", Vec2(0.5f, 0.19f), Vec2(480, 150), "BACK",
+                              rgb(0.3f, 0.3f, 0.4f), 64);
+    onClick(back, [r] { r->closeClicked(); });
+    gs.rankingBackButton.reset(&back);
+    obj.setActive(false);
 }
 
 void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs) {

@@ -10,6 +10,8 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs);
 void buildLoading(GameObject& ui, Level& level);
 // The main menu and the tutorial overlay shown before the first level.
 void buildMenu(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
+// The daily ranking, opened from the menu.
+void buildRanking(GameObject& ui, Menu& menu, GameScene& gs);
 void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs);
 // The end-of-level screen.
 void buildEndScreen(GameObject& ui, Level& level, GameScene& gs);

@@ -37,4 +37,5 @@ class PerfecterText;
 class EndLevelGUI;
 class Settings;
 class Autoplayer;
+class Ranking;
 }  // namespace zk

@@ -1,5 +1,10 @@
 #include "core/zellik.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "core/ball.h"
 #include "core/column.h"
 #include "core/follow_camera.h"
@@ -7,7 +12,12 @@
 #include "core/level.h"
 #include "core/time_scaler.h"
 #include "platform/physics/physics.h"
+#include "online/ranking.h"
+#include "platform/services/http.h"
+#include "platform/services/json_value.h"
 #include "platform/services/log.h"
+#include "platform/services/prefs.h"
+#include "platform/services/sha256.h"
 #include "ui/menu.h"
 #include "platform/loop/engine.h"
 #include "platform/ui/ui.h"
@@ -45,6 +55,82 @@ void Zellik::goToMenu() {
     level->column->ball->body->setKinematic(true);
     tapSound->play();
     menu->show();
+}
+
+std::string Zellik::SHA256(std::string_view data) { return sha256Hex(data); }
+
+namespace {
+
+// Whether a failed post is worth sending again: a refusal (a 4xx other than 429) would be refused
+// again every second for the rest of the session, so it is only logged.
+bool worthRetrying(const HttpResponse& r) {
+    if (r.failure != HttpResponse::Failure::Status) return true;
+    return r.status >= 500 || r.status == 429;
+}
+
+// The service's own words for a refusal, kept short for the log.
+std::string refusalReason(const std::string& body) {
+    std::string reason = body;
+    if (auto doc = parseJson(body)) {
+        for (const char* key : {"reason", "error", "message"})
+            if (auto s = jsonString(*doc, key)) {
+                reason = *s;
+                break;
+            }
+    }
+    if (reason.size() > 200) reason = reason.substr(0, 200) + "...";
+    return reason;
+}
+
+}  // namespace
+
+Sequence Zellik::CoChallengeCompleted(int64_t rankingID, float speed) {
+    const Ref<Ranking> ranking = menu->ranking;
+    const int32_t up8 = ranking->up8;
+    const std::string name = PlayerPrefs::getString("name");
+    const std::string appid = PlayerPrefs::getString("appid");
+
+    speed = std::clamp(speed, 0.001f, 10.0f);
+    // In single precision, product and floor both: the service reads the same digits back.
+    const float scaled = speed * 1000000.0f;
+    const float floored = std::floor(scaled);
+    const int32_t v = static_cast<int32_t>(floored);
+
+    // The ball the player wears (the shop's selection, as stored).
+    const std::string ball = PlayerPrefs::getString("selected");
+
+    // The product wraps around as a signed 64-bit integer would, without the undefined overflow.
+    const int64_t product = static_cast<int64_t>(static_cast<uint64_t>(rankingID) *
+                                                 static_cast<uint64_t>(static_cast<int64_t>(up8)));
+    const std::string hash = SHA256(appid + name + std::to_string(rankingID) + std::to_string(v) + ball +
+                                    std::to_string(product));
+
+    JsonValue::Object doc;
+    doc.emplace("id", appid);
+    doc.emplace("name", name);
+    doc.emplace("ranking", JsonValue(rankingID));
+    doc.emplace("speed", JsonValue(v));
+    doc.emplace("ball", ball);
+    doc.emplace("hash", hash);
+    const std::string text = toWireJson(JsonValue(std::move(doc)));
+    logLine(text);
+
+    const std::vector<std::pair<std::string, std::string>> form = {{"p", text}};
+    HttpRequest req = HttpClient::post(ranking->uribase + "completed.php", form);
+    const HttpResponse& r = co_await req;
+    if (!r.ok()) {
+        if (!worthRetrying(r)) {
+            logLine(": Error: " + r.error + ": " + refusalReason(r.body) + " (not sent again)");
+            co_return;
+        }
+        logLine(": Error: " + r.error);
+        const double wait = std::max(1.0, r.retryAfter);
+        co_await waitSeconds(wait);
+        startSequence(CoChallengeCompleted(rankingID, speed));
+        co_return;
+    }
+    if (ranking && ranking->gameObject().activeInScene()) ranking->startSequence(ranking->requestRanking(0));
+    logLine("OK ::::: " + r.body);
 }
 
 }  // namespace zk

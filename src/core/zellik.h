@@ -1,7 +1,10 @@
 #pragma once
 // The root component: routes the player between the menu, the level and the settings screen, and
 // holds the shared sounds.
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "core/fwd.h"
 #include "platform/audio/audio.h"
@@ -25,6 +28,12 @@ public:
     void update() override;
     void playClicked(int current);
     void goToMenu();
+
+    // Signs and posts a completed challenge run of ranking `rankingID` at `speed` (units per
+    // second); a failed post is tried again a second later, read and signed afresh.
+    Sequence CoChallengeCompleted(int64_t rankingID, float speed);
+    // SHA-256 of the UTF-8 bytes of `data`, 64 lower-case hex digits.
+    static std::string SHA256(std::string_view data);
 
     void visitRefs(RefVisitor& v) override {
         v("menu", menu, required);

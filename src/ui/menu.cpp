@@ -4,6 +4,7 @@
 
 #include "core/level.h"
 #include "core/zellik.h"
+#include "online/ranking.h"
 #include "platform/services/prefs.h"
 #include "ui/settings.h"
 
@@ -23,8 +24,10 @@ void Menu::playClicked(int current) {
 }
 
 void Menu::dailyClicked() {
-    // The daily challenge needs the ranking service; until it is wired the button only clicks.
     zellik->tapSound->play();
+    gameObject().setActive(false);
+    Ref<Menu> self(this);
+    ranking->show([self] { self->show(); });
 }
 
 void Menu::showSettings() {

@@ -10,6 +10,7 @@ class Menu : public ComponentT<Menu> {
 public:
     Ref<Zellik> zellik;
     Ref<GameObject> mainMenu;
+    Ref<Ranking> ranking;
 
     void onEnable() override;
     void startClicked();
@@ -23,6 +24,7 @@ public:
     void visitRefs(RefVisitor& v) override {
         v("zellik", zellik, required);
         v("mainMenu", mainMenu, required);
+        v("ranking", ranking, required);
     }
 };
 

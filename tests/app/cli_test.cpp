@@ -129,6 +129,14 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--bot-reaction", "nan"}, false},
         {{"--bot-reaction", "soon"}, false},
         {{"--bot-reaction"}, false},
+        {{"--headless", "--challenge"}, true},
+        {{"--ranking-url", "https://ranking.example/zellik/"}, true},
+        {{"--ranking-url", "http://127.0.0.1:9"}, false},
+        {{"--ranking-url", "127.0.0.1:9/"}, false},
+        {{"--ranking-url"}, false},
+        {{"--ranking-multiplier", "-48271"}, true},
+        {{"--ranking-multiplier", "2147483648"}, false},
+        {{"--ranking-multiplier", "12x"}, false},
     };
     for (const Case& c : cases) {
         auto r = parse(c.args);
@@ -164,7 +172,8 @@ TEST(CommandLine, BinaryContracts) {
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
-                            "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction"})
+                            "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction",
+                            "--challenge", "--ranking-url", "--ranking-multiplier", "settings.conf"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     Result plus = run("--headless --frames +5" + data);

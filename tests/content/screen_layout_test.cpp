@@ -60,7 +60,7 @@ TEST_P(ScreenLayout, NothingOverlapsAndAllStaysInView) {
     frames(1);
     GameObject& ui = *gs.menu->gameObject().parent();
     const Vec2 view = ui.getComponent<Canvas>()->size();
-    for (const char* screen : {"Menu/MainMenu", "HUD", "EndLevel", "Settings", "HowToPlay"}) {
+    for (const char* screen : {"Menu/MainMenu", "HUD", "EndLevel", "Settings", "HowToPlay", "Ranking"}) {
         SCOPED_TRACE(screen);
         const GameObject* root = ui.find(screen);
         ASSERT_NE(root, nullptr);

@@ -6,6 +6,7 @@
 //       co_await nextFrame();
 //       ...
 //       co_await waitSeconds(1.0f);     // scaled game time
+//       const HttpResponse& r = co_await request;   // a network result (services/http.h)
 //   }
 //   startSequence(CoPlay());
 //

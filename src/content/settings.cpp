@@ -1,0 +1,70 @@
+#include "content/settings.h"
+
+#include <charconv>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace zk {
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+GameSettings& gameSettings() {
+    static GameSettings s;
+    return s;
+}
+
+bool GameSettings::set(std::string_view key, std::string_view value, std::string& problem) {
+    if (key == "ranking-url") {
+        const bool absolute = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+        if (!absolute || value.back() != '/') {
+            problem = "ranking-url: an http:// or https:// address ending in \"/\" is needed";
+            return false;
+        }
+        rankingUrl = value;
+        return true;
+    }
+    if (key == "ranking-multiplier") {
+        int32_t n = 0;
+        auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (value.empty() || ec != std::errc() || p != value.data() + value.size()) {
+            // The value itself stays out of the message: it is the service's shared secret.
+            problem = "ranking-multiplier: not a 32-bit integer";
+            return false;
+        }
+        rankingMultiplier = n;
+        return true;
+    }
+    problem = "unknown setting: " + std::string(key);
+    return false;
+}
+
+void GameSettings::readFile(const std::string& path, std::vector<std::string>& problems) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return;  // no file: the defaults stand
+    if (!S_ISREG(st.st_mode)) {
+        problems.push_back(path + ": not a regular file");
+        return;
+    }
+    std::ifstream in(path);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        std::string_view l = trim(line);
+        if (l.empty() || l.front() == '#') continue;
+        const size_t eq = l.find('=');
+        std::string problem;
+        if (eq == std::string_view::npos)
+            problem = "expected key = value";
+        else
+            set(trim(l.substr(0, eq)), trim(l.substr(eq + 1)), problem);
+        if (!problem.empty()) problems.push_back(path + ":" + std::to_string(n) + ": " + problem);
+    }
+}
+
+}  // namespace zk
