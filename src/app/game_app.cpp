@@ -22,6 +22,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scene/scene.h"
+#include "platform/services/ads.h"
 #include "platform/services/json_writer.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -54,6 +55,15 @@ int refreshRate(const Window& window) {
     if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
         return mode.refresh_rate;
     return 60;
+}
+
+AdNetworkKind adNetworkOf(const Options& o, bool window) {
+    switch (o.adsMode(window)) {
+        case AdsMode::House: return AdNetworkKind::House;
+        case AdsMode::Test: return AdNetworkKind::Test;
+        case AdsMode::Off: break;
+    }
+    return AdNetworkKind::None;
 }
 
 }  // namespace
@@ -126,6 +136,7 @@ int dumpColumn(const Options& o) {
 int runHeadless(const Options& o) {
     Engine engine({true, 1.0 / 60.0});
     installSubsystems(engine, true);
+    installAdNetwork(engine, adNetworkOf(o, false));
     GameScene gs = buildGameScene(engine);
     if (o.autoplay) addAutoplayer(engine, gs);
     engine.runFrames(o.frames.value_or(60));
@@ -135,6 +146,7 @@ int runHeadless(const Options& o) {
 int runAutoplayLevels(const Options& o) {
     Engine engine({true, 1.0 / 60.0});
     installSubsystems(engine, true);
+    installAdNetwork(engine, adNetworkOf(o, false));
     GameScene gs = buildGameScene(engine);
     addAutoplayer(engine, gs);
     engine.frame();
@@ -142,6 +154,12 @@ int runAutoplayLevels(const Options& o) {
         std::printf("%s\n", toJsonLine(r).c_str());
         std::fflush(stdout);
     });
+    // With ads on, the way on from the last level is seen through when it holds an interstitial:
+    // the run then shows everything the levels would show a player.
+    const int last = o.levels->second;
+    if (ok && AdNetwork::current() && Level::adAfter(last)) {
+        for (int i = 0; i < 60 * 30 && gs.level->number == last; ++i) engine.frame();
+    }
     return ok ? 0 : 1;
 }
 
@@ -149,6 +167,7 @@ int runScreenshot(const Options& o) {
     Engine engine({true, 1.0 / 60.0});
     engine.input().setScreenSize(o.width, o.height);
     installSubsystems(engine, true);
+    installAdNetwork(engine, adNetworkOf(o, false));
     GameScene gs = buildGameScene(engine);
     if (o.autoplay && o.levels) {
         addAutoplayer(engine, gs);
@@ -183,6 +202,7 @@ int runWindow(const Options& o) {
     Engine engine({false, 1.0 / 60.0});
     engine.input().setScreenSize(window.width(), window.height());
     installSubsystems(engine, false, &window);
+    installAdNetwork(engine, adNetworkOf(o, true));
     GameScene gs = buildGameScene(engine);
     if (o.autoplay) {
         addAutoplayer(engine, gs);

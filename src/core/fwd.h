@@ -37,4 +37,8 @@ class PerfecterText;
 class EndLevelGUI;
 class Settings;
 class Autoplayer;
+class AdInterstitial;
+class AdBanner;
+class IntersitialAds;
+class HouseAds;
 }  // namespace zk
