@@ -60,7 +60,7 @@ void HouseAds::update() {
             const double left = std::min<double>(closeAfter, kLongestWait) - (Time::unscaledTimeExact() - *openedAt_);
             countdown->setText(std::to_string(std::max(1, static_cast<int>(std::ceil(left)))));
         }
-        if (canClose && Engine::current().input().keyWentDown(Key::Escape)) closeClicked();
+        if (canClose && (closeWhenClosable || Engine::current().input().keyWentDown(Key::Escape))) closeClicked();
     }
     auto* network = Engine::current().subsystem<HouseAdNetwork>();
     const bool bannerOn = network && network->bannerShown();

@@ -24,6 +24,9 @@ public:
     std::vector<Ref<GameObject>> stripLines;  // shown in turn, lineSeconds each
     float closeAfter = 3;
     float lineSeconds = 8;
+    // Closes each card the moment it may be closed, as a player in a hurry would (autoplayed
+    // runs: their player never looks at the card).
+    bool closeWhenClosable = false;
 
     static constexpr float kLongestWait = 5;
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/subsystems.h"
+#include "ads/house_ads.h"
 #include "autoplay/autoplayer.h"
 #include "core/ball.h"
 #include "core/block.h"
@@ -149,6 +150,7 @@ int runAutoplayLevels(const Options& o) {
     installAdNetwork(engine, adNetworkOf(o, false));
     GameScene gs = buildGameScene(engine);
     addAutoplayer(engine, gs);
+    gs.houseAds->closeWhenClosable = true;
     engine.frame();
     const bool ok = autoplayLevels(engine, gs, o.levels->first, o.levels->second, [](const LevelRun& r) {
         std::printf("%s\n", toJsonLine(r).c_str());
@@ -206,6 +208,7 @@ int runWindow(const Options& o) {
     GameScene gs = buildGameScene(engine);
     if (o.autoplay) {
         addAutoplayer(engine, gs);
+        gs.houseAds->closeWhenClosable = true;
         // With a level range the demo starts where it says, as the level selector would.
         if (o.levels) gs.zellik->playClicked(o.levels->first);
     }

@@ -205,6 +205,10 @@ void TestAdNetwork::closeShown() {
     ad->close();
 }
 
+void TestAdNetwork::leaveApplication() {
+    if (shown_) shown_->raise([](Interstitial& a) { a.onAdLeavingApplication(); });
+}
+
 InterstitialAd* TestAdNetwork::shown() const { return shown_.get(); }
 
 void TestAdNetwork::drain() { worker_->drain(); }

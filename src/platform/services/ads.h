@@ -118,6 +118,8 @@ public:
     void script(std::vector<Outcome> outcomes);
     // Closes the interstitial on show, if any (its events come from the worker thread).
     void closeShown();
+    // The player follows the interstitial on show out of the game.
+    void leaveApplication();
     // The last interstitial asked to show and not yet closed, or null.
     InterstitialAd* shown() const;
 
