@@ -13,6 +13,7 @@
 
 #include "app/local_ranking.h"
 #include "app/subsystems.h"
+#include "ads/house_ads.h"
 #include "autoplay/autoplayer.h"
 #include "core/ball.h"
 #include "core/block.h"
@@ -26,6 +27,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scene/scene.h"
+#include "platform/services/ads.h"
 #include "platform/services/json_writer.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -69,6 +71,15 @@ uint64_t mix64(uint64_t x) {
     x ^= x >> 33;
     x *= 0xc4ceb9fe1a85ec53ull;
     return x ^ (x >> 33);
+}
+
+AdNetworkKind adNetworkOf(const Options& o, bool window) {
+    switch (o.adsMode(window)) {
+        case AdsMode::House: return AdNetworkKind::House;
+        case AdsMode::Test: return AdNetworkKind::Test;
+        case AdsMode::Off: break;
+    }
+    return AdNetworkKind::None;
 }
 
 }  // namespace
@@ -163,6 +174,7 @@ int dumpColumn(const Options& o) {
 int runHeadless(const Options& o) {
     Engine engine({true, 1.0 / 60.0});
     installSubsystems(engine, true);
+    installAdNetwork(engine, adNetworkOf(o, false));
     GameScene gs = buildGameScene(engine);
     if (o.autoplay) addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
     if (o.challenge) {
@@ -183,8 +195,10 @@ int runHeadless(const Options& o) {
 int runAutoplayLevels(const Options& o, uint32_t seed) {
     Engine engine({true, 1.0 / 60.0});
     installSubsystems(engine, true);
+    installAdNetwork(engine, adNetworkOf(o, false));
     GameScene gs = buildGameScene(engine);
     addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
+    gs.houseAds->closeWhenClosable = true;
     engine.frame();
     ClimbSummary sum;
     const bool ok = autoplayLevels(engine, gs, o.levels->first, o.levels->second, [&](const LevelRun& run) {
@@ -194,6 +208,12 @@ int runAutoplayLevels(const Options& o, uint32_t seed) {
         std::fflush(stdout);
         sum.add(r);
     });
+    // With ads on, the way on from the last level is seen through when it holds an interstitial:
+    // the run then shows everything the levels would show a player.
+    const int last = o.levels->second;
+    if (ok && AdNetwork::current() && Level::adAfter(last)) {
+        for (int i = 0; i < 60 * 30 && gs.level->number == last; ++i) engine.frame();
+    }
     std::fprintf(stderr, "%s\n", sum.text().c_str());
     return ok ? 0 : 1;
 }
@@ -202,6 +222,7 @@ int runScreenshot(const Options& o) {
     Engine engine({true, 1.0 / 60.0});
     engine.input().setScreenSize(o.width, o.height);
     installSubsystems(engine, true);
+    installAdNetwork(engine, adNetworkOf(o, false));
     GameScene gs = buildGameScene(engine);
     if (o.autoplay && o.levels) {
         addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
@@ -236,10 +257,12 @@ int runWindow(const Options& o) {
     Engine engine({false, 1.0 / 60.0});
     engine.input().setScreenSize(window.width(), window.height());
     installSubsystems(engine, false, &window);
+    installAdNetwork(engine, adNetworkOf(o, true));
     GameScene gs = buildGameScene(engine);
     offerLocalRanking(engine, gs);
     if (o.autoplay) {
         addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
+        gs.houseAds->closeWhenClosable = true;
         // With a level range the demo starts where it says, as the level selector would.
         if (o.levels) gs.zellik->playClicked(o.levels->first);
     }

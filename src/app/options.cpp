@@ -91,6 +91,10 @@ Options:
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
 ranking-multiplier); the command line overrides it.
+  --ads MODE             where ads come from: off (none), house (the game's own cards about its
+                         other features; no network, no tracking) or test (a stand-in network
+                         whose ads always load and close themselves after 2 s); default house in
+                         the window, off with --headless, --screenshot and --dump-column
 
 Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
 use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
@@ -194,6 +198,16 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             o.levels = std::make_pair(static_cast<int>(*lo), static_cast<int>(*hi));
+        } else if (a == "--ads") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            if (*v == "off") o.ads = AdsMode::Off;
+            else if (*v == "house") o.ads = AdsMode::House;
+            else if (*v == "test") o.ads = AdsMode::Test;
+            else {
+                r.error = "--ads: expected off, house or test: " + *v;
+                break;
+            }
         } else if (a == "--data-dir" || a == "--screenshot") {
             const std::string* v = need(i, a);
             if (!v) break;

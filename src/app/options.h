@@ -7,6 +7,9 @@
 
 namespace zk::app {
 
+// Where the ads come from: nowhere, the game's own cards, or the test network.
+enum class AdsMode { Off, House, Test };
+
 struct Options {
     bool help = false;
     bool headless = false;
@@ -28,6 +31,9 @@ struct Options {
     bool challenge = false;                     // --challenge
     std::optional<std::string> rankingUrl;      // --ranking-url URL
     std::optional<int32_t> rankingMultiplier;   // --ranking-multiplier N
+    std::optional<AdsMode> ads;         // --ads off|house|test (default: house in the window, else off)
+    // The ads of this run: as asked, or house in the window and off otherwise.
+    AdsMode adsMode(bool window) const { return ads.value_or(window ? AdsMode::House : AdsMode::Off); }
 };
 
 struct ParseResult {

@@ -1,5 +1,6 @@
 #include "app/subsystems.h"
 
+#include "ads/house_ads.h"
 #include "core/game_layers.h"
 #include "platform/audio/audio.h"
 #include "platform/loop/engine.h"
@@ -7,6 +8,7 @@
 #include "platform/render/render.h"
 #include "platform/scene/layers.h"
 #include "platform/services/http.h"
+#include "platform/services/ads.h"
 
 namespace zk {
 
@@ -24,6 +26,11 @@ void installSubsystems(Engine& engine, bool headless, Window* window) {
         engine.addSubsystem<NullRenderer>();
     else
         engine.addSubsystem<GLRenderer>(*window);
+}
+
+void installAdNetwork(Engine& engine, AdNetworkKind kind) {
+    if (kind == AdNetworkKind::House) engine.addSubsystem<HouseAdNetwork>();
+    else if (kind == AdNetworkKind::Test) engine.addSubsystem<TestAdNetwork>(2.0);
 }
 
 }  // namespace zk

@@ -9,4 +9,9 @@ class Window;
 // given window otherwise).
 void installSubsystems(Engine& engine, bool headless, Window* window = nullptr);
 
+// The ad network of a run, installed before the scene is built: none, the game's own house ads,
+// or the test network (every ad loads at once and closes itself after 2 s).
+enum class AdNetworkKind { None, House, Test };
+void installAdNetwork(Engine& engine, AdNetworkKind kind);
+
 }  // namespace zk

@@ -94,6 +94,7 @@ GameScene buildGameScene(Engine& engine) {
     buildHowToPlay(ui, level, gs);
     buildEndScreen(ui, level, gs);
     buildSettingsScreen(ui, zellik, level, gs);
+    buildAds(scene, level, gs);
 
     // The menu shows first, with its music.
     ball.setSkin(t.skin);

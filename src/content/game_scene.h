@@ -34,6 +34,9 @@ struct GameScene {
     Ref<Button> endMenuButton;
     Ref<Button> settingsOkButton;
     Ref<Button> settingsMenuButton;
+    Ref<AdInterstitial> adInterstitial;
+    Ref<AdBanner> adBanner;
+    Ref<HouseAds> houseAds;
 };
 
 // Builds the whole persistent scene into the engine's scene and shows the menu.

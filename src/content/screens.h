@@ -2,6 +2,7 @@
 // The UI screens, each built under the canvas `ui` and wired to the components it drives.
 #include "content/game_scene.h"
 #include "platform/scene/object.h"
+#include "platform/scene/scene.h"
 
 namespace zk::content {
 
@@ -17,5 +18,8 @@ void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs);
 void buildEndScreen(GameObject& ui, Level& level, GameScene& gs);
 // The settings screen, also the pause screen.
 void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
+// The ads: the interstitial between levels, the bottom banner and the game's own cards and strip.
+// After the screens, so the banner knows the ones it steps aside for.
+void buildAds(Scene& scene, Level& level, GameScene& gs);
 
 }  // namespace zk::content

@@ -38,4 +38,8 @@ class EndLevelGUI;
 class Settings;
 class Autoplayer;
 class Ranking;
+class AdInterstitial;
+class AdBanner;
+class IntersitialAds;
+class HouseAds;
 }  // namespace zk

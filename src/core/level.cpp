@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ads/ad_interstitial.h"
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
@@ -43,15 +44,28 @@ void Level::awake() {
         PlayerPrefs::setString("selected", "cyan");
         PlayerPrefs::setInt("cyan", 1);
     }
-    // The interstitial subscribes here once it exists; without it the flow goes straight on.
+}
+
+void Level::start() {
+    // At the first tick rather than at creation: the scene data wires the interstitial after
+    // creating this component.
+    if (adInterstitial) {
+        Ref<Level> self(this);
+        adInterstitial->addClosedHandler([self] {
+            if (self) self->adClosed();
+        });
+    }
 }
 
 void Level::update() {
     if (settings->gameObject().activeInScene()) return;
     Input& in = Engine::current().input();
     if (!in.pointerWentDown()) return;
+    // Measured on the game's view: a tap on the banner strip below it is not the game's, and
+    // the top fifth is a fifth of the view.
     const Vec2 p = in.pointerPosition();
-    if (p.y < 0.8f * static_cast<float>(in.screenHeight())) {
+    const float y = p.y - static_cast<float>(in.viewInsetBottom());
+    if (y >= 0 && y < 0.8f * static_cast<float>(in.viewHeight())) {
         const float d = p.x >= static_cast<float>(in.screenWidth()) / 2.0f ? 1.0f : -1.0f;
         column->rotate(d);
     }
@@ -92,7 +106,11 @@ void Level::playAgain() {
     loading->setActive(true);
     endLevelGUI->hide();
     startSequence(FadeOut(levelLoop, 1.0f));
-    // No interstitial component in the scene: straight on.
+    if (adInterstitial && adAfter(number)) {
+        // Its closed event goes on through adClosed, at once when no ad is ready.
+        adInterstitial->Show();
+        return;
+    }
     startSequence(CoClosed());
 }
 
@@ -168,6 +186,8 @@ Zone* Level::getZone() const {
 Sequence Level::CoClosed() {
     zellik->tapSound->play();
     co_await waitSeconds(1.0);
+    // A fresh ad object for the next level, shown or not.
+    if (adInterstitial) adInterstitial->Load();
     LevelUp();
     startSequence(CoPlay());
 }

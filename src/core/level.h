@@ -30,6 +30,7 @@ public:
     Ref<GoodJob> goodJob;
     Ref<TimeScaler> timeScaler;
     Ref<GameSpeed> gameSpeed;
+    Ref<AdInterstitial> adInterstitial;  // none: no ads between levels
     int number = 1;       // the level being played; set by gotItPlay / LevelUp
     float timeScale = 0;  // the level's speed as it started, for the reports
     float startTime = 0;  // scaled time of the release
@@ -37,6 +38,7 @@ public:
     int spent = 0;        // signs that went from armed to spent since the release
 
     void awake() override;
+    void start() override;
     void update() override;
 
     void play(int current);
@@ -70,6 +72,8 @@ public:
     // The stored "last" level, read within 0..kMaxLevel, and the level PLAY leads to after it.
     static int lastLevel();
     static int nextLevel();
+    // Does finishing this level show an interstitial before the next one? Levels 6, 9, 12, ...
+    static bool adAfter(int level) { return level > 4 && level % 3 == 0; }
 
     void visitRefs(RefVisitor& v) override {
         v("zellik", zellik, required);
@@ -88,6 +92,7 @@ public:
         v("goodJob", goodJob, required);
         v("timeScaler", timeScaler, required);
         v("gameSpeed", gameSpeed, required);
+        v("adInterstitial", adInterstitial);
     }
 };
 

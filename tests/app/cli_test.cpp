@@ -399,3 +399,41 @@ TEST(CommandLine, DamagedStoresNeverStopTheGame) {
 }
 
 }  // namespace
+
+// Ads: off unless asked for without a window; the test network's ads come after levels 6, 9
+// and 12 and close themselves, so an autoplayed run still completes.
+TEST(CommandLine, AdsOption) {
+    using zk::app::AdsMode;
+    using zk::app::parse;
+    EXPECT_EQ(parse({"--ads", "off"}).options.adsMode(true), AdsMode::Off);
+    EXPECT_EQ(parse({"--ads", "house"}).options.adsMode(false), AdsMode::House);
+    EXPECT_EQ(parse({"--ads", "test"}).options.adsMode(false), AdsMode::Test);
+    EXPECT_EQ(parse({}).options.adsMode(true), AdsMode::House);
+    EXPECT_EQ(parse({"--headless"}).options.adsMode(false), AdsMode::Off);
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--ads"}, {"--ads", "on"}, {"--ads", "House"}})
+        EXPECT_FALSE(parse(bad).error.empty()) << bad.back();
+
+    const fs::path dir = fs::temp_directory_path() / ("zellik-ads-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string data = " --data-dir " + dir.string();
+    EXPECT_NE(run("--help").out.find("--ads"), std::string::npos);
+    auto count = [](const std::string& s, const std::string& what) {
+        size_t n = 0;
+        for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+        return n;
+    };
+    Result plain = run("--headless --autoplay --levels 5-6" + data);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(count(plain.err, "HandleInterstitial"), 0u) << plain.err;
+
+    Result ads = run("--headless --autoplay --levels 1-12 --ads test" + data);
+    EXPECT_EQ(ads.status, 0) << ads.err;
+    EXPECT_EQ(std::count(ads.out.begin(), ads.out.end(), '\n'), 12);
+    EXPECT_NE(ads.out.find("\"level\":12,"), std::string::npos);
+    EXPECT_EQ(count(ads.err, "HandleInterstitialOpened event received"), 3u) << ads.err;
+    EXPECT_EQ(count(ads.err, "HandleInterstitialClosed event received"), 3u) << ads.err;
+    // One ad asked for at start-up and one after every level (after the last, the run goes on
+    // until the way to level 13 has passed its interstitial).
+    EXPECT_EQ(count(ads.err, "HandleInterstitialLoaded event received"), 13u) << ads.err;
+    fs::remove_all(dir);
+}

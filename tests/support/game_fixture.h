@@ -39,6 +39,7 @@ protected:
         engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
         engine->input().setScreenSize(1080, 1920);
         installSubsystems(*engine, true);
+        installAds();
         gs = buildGameScene(*engine);
         engine->frame();
     }
@@ -46,6 +47,9 @@ protected:
         engine.reset();
         Prefs::setInstance(nullptr);
     }
+
+    // An ad network for the scene, installed before it is built (none by default: no ads).
+    virtual void installAds() {}
 
     void frames(int n) { engine->runFrames(n); }
     // Runs frames until `done` holds or `maxFrames` have run; true when it held.

@@ -36,6 +36,9 @@ public:
     void feedKeyUp(Key k);
     void feedText(const std::string& utf8);
     void setScreenSize(int width, int height);
+    // A strip along the bottom edge that the platform keeps for itself (an ad banner): the
+    // game's view is the window above it. Screen cameras and canvases lay out in the view.
+    void setViewInsetBottom(int px) { insetBottom_ = px < 0 ? 0 : px; }
     // A tap: down now, up in the next latched frame.
     void tap(float x, float y);
 
@@ -49,6 +52,9 @@ public:
     const std::string& text() const { return cur_.text; }
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
+    // The view: the window without the bottom strip, from y = viewInsetBottom() up.
+    int viewInsetBottom() const { return insetBottom_ < height_ ? insetBottom_ : (height_ > 0 ? height_ - 1 : 0); }
+    int viewHeight() const { return height_ - viewInsetBottom(); }
 
     // Moves queued events into this frame's state (called by the engine at the frame start).
     void beginFrame();
@@ -74,6 +80,7 @@ private:
     Vec2 pos_{0};
     int width_ = 1080;
     int height_ = 1920;
+    int insetBottom_ = 0;
 };
 
 }  // namespace zk

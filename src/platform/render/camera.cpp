@@ -37,7 +37,12 @@ int Camera::pixelWidth() const {
 
 int Camera::pixelHeight() const {
     if (targetTexture) return targetTexture->height();
-    return Engine::hasCurrent() ? std::max(1, Engine::current().input().screenHeight()) : 1;
+    return Engine::hasCurrent() ? std::max(1, Engine::current().input().viewHeight()) : 1;
+}
+
+int Camera::pixelOffsetY() const {
+    if (targetTexture || !Engine::hasCurrent()) return 0;
+    return Engine::current().input().viewInsetBottom();
 }
 
 float Camera::aspect() const { return float(pixelWidth()) / float(pixelHeight()); }
@@ -84,11 +89,11 @@ Vec3 Camera::worldToViewportPoint(Vec3 world) const {
 
 Vec3 Camera::worldToScreenPoint(Vec3 world) const {
     Vec3 v = worldToViewportPoint(world);
-    return Vec3(v.x * pixelWidth(), v.y * pixelHeight(), v.z);
+    return Vec3(v.x * pixelWidth(), v.y * pixelHeight() + pixelOffsetY(), v.z);
 }
 
 Vec3 Camera::screenToWorldPoint(Vec3 s) const {
-    Vec2 ndc(2 * s.x / pixelWidth() - 1, 2 * s.y / pixelHeight() - 1);
+    Vec2 ndc(2 * s.x / pixelWidth() - 1, 2 * (s.y - pixelOffsetY()) / pixelHeight() - 1);
     float z = s.z;
     Vec3 local;
     if (orthographic) {

@@ -2,7 +2,8 @@
 // Camera: looks along its object's forward (+z of its local frame), up is its local +y and its
 // local +x is the right of the screen. Screen coordinates are pixels with y counted from the
 // bottom edge, like the pointer. The mapping works without any GPU (headless runs use it): the
-// screen is the camera's target texture, or else the Input screen size.
+// screen is the camera's target texture, or else the game's view of the window (the Input screen
+// without its bottom strip, see Input::viewInsetBottom).
 #include <cstdint>
 #include <memory>
 
@@ -42,6 +43,8 @@ public:
 
     int pixelWidth() const;
     int pixelHeight() const;
+    // Window pixels below the view's bottom edge (0 for a target texture).
+    int pixelOffsetY() const;
     float aspect() const;
     // Right-handed GL matrices; the view is mirrored on z so that local +z looks into the screen.
     Mat4 viewMatrix() const;

@@ -517,8 +517,15 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     int calls = 0;
     CameraDrawList list = collectDrawList(scene, cam);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glViewport(0, 0, t.width, t.height);
-    glDisable(GL_SCISSOR_TEST);
+    // A screen camera draws in the view above the platform's bottom strip; clears keep to it too.
+    const int y0 = std::clamp(cam.pixelOffsetY(), 0, std::max(0, t.height - 1));
+    glViewport(0, y0, t.width, t.height - y0);
+    if (y0 > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, y0, t.width, t.height - y0);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDepthMask(GL_TRUE);
     if (cam.clearColor) {
         Color c = cam.backgroundColor;
@@ -527,6 +534,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     } else {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
+    glDisable(GL_SCISSOR_TEST);
     if (list.sky) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -706,6 +714,16 @@ void GLRenderer::drawFrame() {
         if (!createTarget(g.main, g.width, g.height, 24)) return;
     }
     const Scene& scene = Engine::current().scene();
+    // The platform's strip below the view starts black; whatever it shows is drawn over it.
+    if (const int strip = Engine::current().input().viewInsetBottom(); strip > 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
+        glViewport(0, 0, g.main.width, g.main.height);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, g.main.width, std::min(strip, g.main.height));
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
     bool screenCleared = false;
     for (Camera* cam : camerasInDrawOrder(scene)) {
         Target* t = &g.main;

@@ -9,10 +9,23 @@ namespace zk {
 
 // ---- Canvas ------------------------------------------------------------------------------------
 
+Vec2 Canvas::areaMin() const {
+    const Input& in = Engine::current().input();
+    return Vec2(0, area == Area::View ? static_cast<float>(in.viewInsetBottom()) : 0.0f);
+}
+
+Vec2 Canvas::areaMax() const {
+    const Input& in = Engine::current().input();
+    const float top = area == Area::BottomStrip ? static_cast<float>(in.viewInsetBottom())
+                                                : static_cast<float>(in.screenHeight());
+    return Vec2(static_cast<float>(in.screenWidth()), top);
+}
+
 float Canvas::scaleFactor() const {
     const Input& in = Engine::current().input();
     const float w = static_cast<float>(in.screenWidth());
-    const float h = static_cast<float>(in.screenHeight());
+    // The strip is scaled like the window around it, so its texts match the other screens'.
+    const float h = static_cast<float>(area == Area::View ? in.viewHeight() : in.screenHeight());
     if (w <= 0 || h <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
     const float lw = std::log2(w / referenceResolution.x);
     const float lh = std::log2(h / referenceResolution.y);
@@ -21,11 +34,7 @@ float Canvas::scaleFactor() const {
     return std::exp2(lw + (lh - lw) * m);
 }
 
-Vec2 Canvas::size() const {
-    const Input& in = Engine::current().input();
-    return Vec2(static_cast<float>(in.screenWidth()), static_cast<float>(in.screenHeight())) /
-           scaleFactor();
-}
+Vec2 Canvas::size() const { return (areaMax() - areaMin()) / scaleFactor(); }
 
 bool Canvas::isRootCanvas() const {
     for (GameObject* o = gameObject().parent(); o; o = o->parent())
@@ -120,7 +129,8 @@ void walk(const GameObject& obj, WalkState st, float scale, F& visit) {
 
 WalkState rootState(const Canvas& c) {
     WalkState s;
-    s.node.layout = {Vec2(0), c.size()};
+    const float k = c.scaleFactor();
+    s.node.layout = {c.areaMin() / k, c.areaMax() / k};
     return s;
 }
 
@@ -193,7 +203,8 @@ bool nodeOf(const GameObject& obj, Node& out, Canvas** canvasOut) {
     Canvas* c = rootCanvasOf(obj);
     if (!c) return false;
     Node n;
-    n.layout = {Vec2(0), c->size()};
+    const float k = c->scaleFactor();
+    n.layout = {c->areaMin() / k, c->areaMax() / k};
     out = nodeBelow(&obj, c->object(), n);
     if (canvasOut) *canvasOut = c;
     return true;

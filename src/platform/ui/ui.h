@@ -54,16 +54,24 @@ struct UiDraw;  // drawing context of one canvas walk (ui internals)
 // rectangle stays in view and the canvas grows along the window's longer side, so a layout made
 // for one aspect never crowds in another. A canvas inside another canvas is drawn as part of the
 // outer one.
+// Area. A canvas covers the game's view (the window above the platform's bottom strip, see
+// Input::viewInsetBottom), the whole window, or only that strip; the width and height above are
+// the view's, or the window's for the other two. With no strip all three but the strip are the window.
 class Canvas : public ComponentT<Canvas> {
 public:
     enum class ScaleMode { MatchWidthOrHeight, Expand };
+    enum class Area { View, Window, BottomStrip };
     Vec2 referenceResolution{1080, 1920};
     ScaleMode scaleMode = ScaleMode::MatchWidthOrHeight;
     float matchWidthOrHeight = 0.5f;
     int sortOrder = 0;  // higher draws later (on top) and is hit first
+    Area area = Area::View;
 
     float scaleFactor() const;  // screen px per canvas unit
-    Vec2 size() const;          // the canvas in canvas units (window size / scaleFactor)
+    Vec2 size() const;          // the canvas in canvas units (its area's size / scaleFactor)
+    // The canvas's area in window pixels, y from the bottom.
+    Vec2 areaMin() const;
+    Vec2 areaMax() const;
     // True when no ancestor carries a Canvas: only root canvases draw and take input.
     bool isRootCanvas() const;
 

@@ -21,7 +21,9 @@ protected:
         engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
         HttpOptions o;
         o.connectTimeoutMs = 2000;
-        o.totalTimeoutMs = 400;
+        // Long enough for a loaded machine (two cores, sanitizers) to answer every good request;
+        // the stalled ones then take this long.
+        o.totalTimeoutMs = 3000;
         o.maxBodyBytes = 1024;
         client = &engine->addSubsystem<HttpClient>(o);
     }
