@@ -31,6 +31,11 @@ bool parseDouble(const std::string& s, double& out) {
 
 }  // namespace
 
+const std::vector<std::string>& openScreens() {
+    static const std::vector<std::string> names{"menu", "shop", "settings", "end"};
+    return names;
+}
+
 std::string usage() {
     return R"(Usage: zellik [options]
 
@@ -54,6 +59,9 @@ Options:
                          one JSON line per level; in the window the demo starts at level A
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960)
+  --open SCREEN          open a screen right after start-up, as the player would reach it:
+                         menu (the default), shop (the ball shop), settings (as opened from the
+                         menu) or end (the end-of-level screen of level 1)
 
 Exit status: 0 on success, 1 when an autoplayed level did not complete, 2 on a bad command line.
 )";
@@ -141,6 +149,16 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             o.levels = std::make_pair(static_cast<int>(lo), static_cast<int>(hi));
+        } else if (a == "--open") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            bool known = false;
+            for (const std::string& n : openScreens()) known |= n == *v;
+            if (!known) {
+                r.error = "--open: not a screen (menu, shop, settings, end): " + *v;
+                break;
+            }
+            o.open = *v;
         } else if (a == "--data-dir" || a == "--screenshot") {
             const std::string* v = need(i, a);
             if (!v) break;

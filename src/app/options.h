@@ -20,6 +20,7 @@ struct Options {
     bool autoplay = false;
     std::optional<std::pair<int, int>> levels;  // --levels A-B
     bool fullscreen = false;
+    std::optional<std::string> open;    // --open SCREEN: one of openScreens()
     int width = 540;
     int height = 960;
 };
@@ -31,5 +32,7 @@ struct ParseResult {
 
 ParseResult parse(const std::vector<std::string>& args);
 std::string usage();
+// The screens --open accepts.
+const std::vector<std::string>& openScreens();
 
 }  // namespace zk::app

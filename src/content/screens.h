@@ -2,8 +2,11 @@
 // The UI screens, each built under the canvas `ui` and wired to the components it drives.
 #include "content/game_scene.h"
 #include "platform/scene/object.h"
+#include "platform/scene/scene.h"
 
 namespace zk::content {
+
+struct Assets;
 
 // The HUD (level, clock, arrow counter, praise, progress bar, pause) and the loading indicator.
 void buildHud(GameObject& ui, Level& level, GameScene& gs);
@@ -11,8 +14,12 @@ void buildLoading(GameObject& ui, Level& level);
 // The main menu and the tutorial overlay shown before the first level.
 void buildMenu(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
 void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs);
-// The end-of-level screen.
-void buildEndScreen(GameObject& ui, Level& level, GameScene& gs);
+// The end-of-level screen, with its 3D gift box.
+void buildEndScreen(Scene& scene, GameObject& ui, Level& level, GameScene& gs);
+// The ball shop: its 3D shelves of stands and the screen over them, built closed.
+struct BallSkins;
+ShelfsGUI& buildShop(Scene& scene, GameObject& ui, const Assets& a, Zellik& zellik, const BallSkins& skins,
+                     GameScene& gs);
 // The settings screen, also the pause screen.
 void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
 

@@ -36,5 +36,9 @@ class ArrowsGUI;
 class PerfecterText;
 class EndLevelGUI;
 class Settings;
+class ShelfsGUI;
+class BallElement;
+class Stan;
+class GUI3D;
 class Autoplayer;
 }  // namespace zk

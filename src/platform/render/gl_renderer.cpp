@@ -46,7 +46,8 @@ void main() {
 )";
 
 // Key light + ambient + a rim term: flat faces at different angles get clearly different
-// shades, and the rim keeps silhouettes readable against a sky of similar colour.
+// shades, and the rim keeps silhouettes readable against a sky of similar colour. Shine trades
+// some of the diffuse light for a tight highlight and a brighter rim: a metallic look.
 const char* kMeshFS = R"(
 in vec3 v_normal;
 in vec3 v_world;
@@ -55,6 +56,7 @@ out vec4 o_color;
 uniform vec4 u_color;
 uniform sampler2D u_tex;
 uniform float u_emission;
+uniform float u_shine;
 uniform int u_lit;
 uniform vec3 u_lightDir;
 uniform vec3 u_camPos;
@@ -67,7 +69,10 @@ void main() {
         float key = max(dot(n, u_lightDir), 0.0);
         vec3 v = normalize(u_camPos - v_world);
         float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-        vec3 lit = rgb * (0.38 + 0.62 * key) + vec3(0.22) * rim;
+        float shine = clamp(u_shine, 0.0, 1.0);
+        float spec = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
+        vec3 lit = rgb * (0.38 + 0.62 * key) * (1.0 - 0.4 * shine) + vec3(0.22) * rim * (1.0 + 2.0 * shine) +
+                   mix(vec3(1.0), rgb, 0.3) * spec * shine * 1.4;
         rgb = mix(lit, rgb, clamp(u_emission, 0.0, 1.0));
     }
     o_color = vec4(min(rgb, vec3(1.0)), base.a);
@@ -176,7 +181,7 @@ struct GLRenderer::Impl {
 
     struct MeshProgram {
         GLuint id = 0;
-        GLint model, viewProj, normalMat, color, tex, emission, lit, lightDir, camPos;
+        GLint model, viewProj, normalMat, color, tex, emission, shine, lit, lightDir, camPos;
     } mesh;
     struct SkyProgram {
         GLuint id = 0;
@@ -292,6 +297,7 @@ bool GLRenderer::Impl::start(Window* w) {
     mesh.color = loc(mesh.id, "u_color");
     mesh.tex = loc(mesh.id, "u_tex");
     mesh.emission = loc(mesh.id, "u_emission");
+    mesh.shine = loc(mesh.id, "u_shine");
     mesh.lit = loc(mesh.id, "u_lit");
     mesh.lightDir = loc(mesh.id, "u_lightDir");
     mesh.camPos = loc(mesh.id, "u_camPos");
@@ -566,6 +572,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
         glUniformMatrix3fv(mesh.normalMat, 1, GL_FALSE, &nm[0][0]);
         glUniform4fv(mesh.color, 1, &m.color[0]);
         glUniform1f(mesh.emission, m.emission);
+        glUniform1f(mesh.shine, m.shine);
         glUniform1i(mesh.lit, lit ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture(m.texture));
         glBindVertexArray(vao);
