@@ -16,6 +16,8 @@ public:
     Ref<Button> playButton;
     Ref<Button> gotItButton;
     Ref<Button> nextButton;
+    Ref<Button> giftButton;  // the end screen's gift box, opened when it is offered
+    Ref<GUI3D> gui3D;
     bool driveMenus = true;
     float endScreenPause = 1.0f;   // unscaled seconds on the end screen before pressing next
 
@@ -26,6 +28,8 @@ public:
         v("playButton", playButton, required);
         v("gotItButton", gotItButton, required);
         v("nextButton", nextButton, required);
+        v("giftButton", giftButton);
+        v("gui3D", gui3D);
     }
 
     // The sign the ball should meet next, or null; exposed for tests.
@@ -40,6 +44,7 @@ private:
     int taps_ = 0;
     unsigned long long lastTapFrame_ = 0;
     float endShownAt_ = -1;
+    bool giftTapped_ = false;
     // The signs of each block of the column, gathered once per build (inactive ones included;
     // activity is checked as they are read), so looking for the next sign costs no search.
     struct BlockSigns {

@@ -89,11 +89,14 @@ void EndLevelGUI::showGift() {
 }
 
 void EndLevelGUI::giftTouched() {
+    // The box fading out after its level takes no touch.
+    if (!gui3D->gameObject().activeInScene()) return;
     if (gui3D->open) {
         showShelfs();
         return;
     }
     Ref<EndLevelGUI> self(this);
+    if (action_) button->removeClickAction(action_);
     action_ = button->addClickAction([self] { self->next(); });
     gui3D->openIt();
     startSequence(CoGiftOpened());

@@ -31,7 +31,7 @@ void GUI3D::onDisable() {
 }
 
 void GUI3D::openIt() {
-    if (open) return;
+    if (open || !gameObject().activeInScene()) return;
     open = true;
     if (openAnimator) openAnimator->setTrigger("open");
     for (auto& p : particles)
