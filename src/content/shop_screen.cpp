@@ -103,6 +103,10 @@ GameObject& entryTemplate(Scene& scene) {
     pb->gameObject().getComponent<RectTransform>()->setAnchoredPosition(Vec2(5, 35));
     entry.priceA.reset(pa);
     entry.priceB.reset(pb);
+    // Small labels read well without their drop shadows, and every text drawn is a draw call
+    // more per entry on a software renderer: the shadows are kept, but clear.
+    nb->color = rgb(0, 0, 0, 0);
+    pb->color = rgb(0, 0, 0, 0);
     return root;
 }
 
@@ -139,7 +143,7 @@ ShelfsGUI& buildShop(Scene& scene, GameObject& ui, const Assets& /*a*/, Zellik& 
     auto& shelves = shelvesObj.addComponent<GUI3DShelfs>();
     // Pictures redrawn per frame after the first: enough for the turning balls to look live,
     // few enough for a software renderer (bench_shop_frame).
-    shelves.refreshPerFrame = 6;
+    shelves.refreshPerFrame = 2;
     GameObject& stan = stanTemplate(scene, "Stan", false);
     GameObject& giftStan = stanTemplate(scene, "GiftStan", true);
     const std::vector<GameObject*>* lists[] = {&skins.gifts, &skins.arrows, &skins.neon};
@@ -161,7 +165,8 @@ ShelfsGUI& buildShop(Scene& scene, GameObject& ui, const Assets& /*a*/, Zellik& 
 
     // ---- the screen ----
     GameObject& root = uiNode(ui, "Shelfs", Vec2(0), Vec2(1));
-    addImage(root, rgb(0.05f, 0.06f, 0.14f, 0.97f));
+    // Opaque: what the shop covers is not drawn at all while it is open.
+    addImage(root, rgb(0.05f, 0.06f, 0.14f));
     auto& shop = root.addComponent<ShelfsGUI>();
     gs.shelfsGUI.reset(&shop);
     zellik.shelfsGUI.reset(&shop);

@@ -228,7 +228,7 @@ struct GLRenderer::Impl {
     Target* target(const std::shared_ptr<RenderTexture>& rt);
     void sweep();
     int drawCamera(const Scene& scene, Camera& cam, Target& t);
-    int drawOverlay(const OverlayList& overlay);
+    int drawOverlay(const OverlayList& overlay, size_t from = 0);
     void drawSprites(const SpriteVertex* v, size_t quads);
 };
 
@@ -615,7 +615,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     return calls;
 }
 
-int GLRenderer::Impl::drawOverlay(const OverlayList& overlay) {
+int GLRenderer::Impl::drawOverlay(const OverlayList& overlay, size_t from) {
     const auto& quads = overlay.quads();
     if (quads.empty()) return 0;
     int calls = 0;
@@ -630,7 +630,9 @@ int GLRenderer::Impl::drawOverlay(const OverlayList& overlay) {
     glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &ortho[0][0]);
     glUniform1i(sprite.tex, 0);
     glActiveTexture(GL_TEXTURE0);
-    for (const OverlayBatch& b : batchOverlay(quads)) {
+    static std::vector<OverlayBatch> batches;  // main thread only; kept so a frame allocates nothing
+    batchOverlay(quads, batches, from);
+    for (const OverlayBatch& b : batches) {
         const OverlayQuad& first = quads[b.first];
         GLuint tex = whiteTex;
         if (first.renderTexture) {
@@ -713,8 +715,12 @@ void GLRenderer::drawFrame() {
         if (!createTarget(g.main, g.width, g.height, 24)) return;
     }
     const Scene& scene = Engine::current().scene();
-    bool screenCleared = false;
+    // A full-screen panel on top hides every screen camera's picture: those are not drawn.
+    const size_t cover = coveringQuad(overlay_.quads(), g.width, g.height);
+    const bool covered = cover < overlay_.quads().size();
+    bool screenCleared = covered;
     for (Camera* cam : camerasInDrawOrder(scene)) {
+        if (covered && !cam->targetTexture) continue;
         Target* t = &g.main;
         if (cam->targetTexture) {
             t = g.target(cam->targetTexture);
@@ -732,7 +738,7 @@ void GLRenderer::drawFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    drawCalls_ += g.drawOverlay(overlay_);
+    drawCalls_ += g.drawOverlay(overlay_, covered ? cover : 0);
     if (!g.offscreen) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.main.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
