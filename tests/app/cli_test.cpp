@@ -54,6 +54,11 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--autoplay", "--levels", "999999-1000000"}, true},
         {{"--autoplay", "--levels", "1-1000001"}, false},
         {{"--autoplay", "--levels", "2147483647-2147483647"}, false},
+        {{"--open", "shop"}, true},
+        {{"--open", "end"}, true},
+        {{"--open", "Shop"}, false},
+        {{"--open", "ranking"}, false},
+        {{"--open"}, false},
     };
     for (const Case& c : cases) {
         auto r = parse(c.args);
@@ -78,9 +83,12 @@ TEST(CommandLine, BinaryContracts) {
     Result help = run("--help");
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
-                            "--dump-column", "--level", "--seed", "--autoplay", "--levels"})
+                            "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--open"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
+    EXPECT_EQ(run("--headless --frames 1 --open shelves" + data).status, 2);
+    for (const char* screen : {"menu", "shop", "settings", "end"})
+        EXPECT_EQ(run(std::string("--headless --frames 2 --open ") + screen + data + "/open").status, 0) << screen;
     EXPECT_EQ(run("--dump-column --level 2000000000" + data).status, 2);
     EXPECT_EQ(run("--headless --autoplay --levels 2147483647-2147483647" + data).status, 2);
     EXPECT_EQ(run("--headless --frames 30" + data).status, 0);
