@@ -36,7 +36,9 @@
 #include "content/game_scene.h"
 #include "ui/end_level_gui.h"
 #include "online/ranking.h"
+#include "ui/level_gui.h"
 #include "ui/menu.h"
+#include "ui/shelfs_gui.h"
 
 namespace zk::app {
 namespace {
@@ -80,6 +82,24 @@ AdNetworkKind adNetworkOf(const Options& o, bool window) {
         case AdsMode::Off: break;
     }
     return AdNetworkKind::None;
+}
+
+// --open: the screen the player would reach by a few taps from the menu.
+void openScreen(Engine& engine, GameScene& gs, const std::optional<std::string>& screen) {
+    if (!screen || *screen == "menu") return;
+    engine.frame();
+    if (*screen == "shop") {
+        gs.shelfsGUI->show([] {});
+    } else if (*screen == "settings") {
+        gs.menu->showSettings();
+    } else if (*screen == "end") {
+        // Level 1 built and completed at once: its end screen over the column.
+        gs.zellik->playClicked(1);
+        gs.level->gotItPlay(1);
+        engine.runFrames(2);
+        gs.levelGUI->gameObject().setActive(false);
+        gs.endLevelGUI->show("1", gs.levelGUI->clock->text, gs.levelGUI->length->text);
+    }
 }
 
 }  // namespace
@@ -188,6 +208,7 @@ int runHeadless(const Options& o) {
             std::this_thread::sleep_for(std::chrono::duration<double>(engine.options().fixedFrameDelta));
         }
     }
+    openScreen(engine, gs, o.open);
     engine.runFrames(o.frames.value_or(60));
     return 0;
 }
@@ -237,6 +258,7 @@ int runScreenshot(const Options& o) {
         while (Time::timeExact() - start < at && guard++ < 60 * 900) engine.frame();
         return renderScreenshot(engine, *o.screenshot, 1) ? 0 : 1;
     }
+    openScreen(engine, gs, o.open);
     return renderScreenshot(engine, *o.screenshot, o.frames.value_or(3)) ? 0 : 1;
 }
 
@@ -266,6 +288,7 @@ int runWindow(const Options& o) {
         // With a level range the demo starts where it says, as the level selector would.
         if (o.levels) gs.zellik->playClicked(o.levels->first);
     }
+    openScreen(engine, gs, o.open);
     bool quit = false;
     gs.zellik->onQuit = [&quit] { quit = true; };
     Uint64 last = SDL_GetPerformanceCounter();

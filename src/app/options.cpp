@@ -56,6 +56,11 @@ constexpr int kMinSide = 64, kMaxSide = 16384;
 
 }  // namespace
 
+const std::vector<std::string>& openScreens() {
+    static const std::vector<std::string> names{"menu", "shop", "settings", "end"};
+    return names;
+}
+
 std::string usage() {
     return R"(Usage: zellik [options]
 
@@ -88,6 +93,9 @@ Options:
                          (default http://127.0.0.1:47800/, a service on this machine that the
                          game starts itself in the window or with --challenge)
   --ranking-multiplier N the result hash multiplier shared with the ranking service (32-bit)
+  --open SCREEN          open a screen right after start-up, as the player would reach it:
+                         menu (the default), shop (the ball shop), settings (as opened from the
+                         menu) or end (the end-of-level screen of level 1)
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
 ranking-multiplier); the command line overrides it.
@@ -208,6 +216,16 @@ ParseResult parse(const std::vector<std::string>& args) {
                 r.error = "--ads: expected off, house or test: " + *v;
                 break;
             }
+        } else if (a == "--open") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            bool known = false;
+            for (const std::string& n : openScreens()) known |= n == *v;
+            if (!known) {
+                r.error = "--open: not a screen (menu, shop, settings, end): " + *v;
+                break;
+            }
+            o.open = *v;
         } else if (a == "--data-dir" || a == "--screenshot") {
             const std::string* v = need(i, a);
             if (!v) break;

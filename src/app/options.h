@@ -25,6 +25,7 @@ struct Options {
     double botReaction = 0;             // --bot-reaction S (unscaled seconds)
     std::optional<std::pair<int, int>> levels;  // --levels A-B
     bool fullscreen = false;
+    std::optional<std::string> open;    // --open SCREEN: one of openScreens()
     int width = 540;
     int height = 960;
     // The daily challenge and its ranking service.
@@ -43,5 +44,7 @@ struct ParseResult {
 
 ParseResult parse(const std::vector<std::string>& args);
 std::string usage();
+// The screens --open accepts.
+const std::vector<std::string>& openScreens();
 
 }  // namespace zk::app

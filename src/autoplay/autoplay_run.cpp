@@ -46,6 +46,8 @@ Autoplayer& addAutoplayer(Engine& engine, const GameScene& gs) {
     a.playButton = gs.playButton;
     a.gotItButton = gs.gotItButton;
     a.nextButton = gs.nextButton;
+    a.giftButton = gs.giftButton;
+    a.gui3D = gs.gui3D;
     return a;
 }
 

@@ -11,6 +11,7 @@
 #include "gadgets/sign.h"
 #include "platform/loop/engine.h"
 #include "ui/end_level_gui.h"
+#include "ui/gui_3d.h"
 
 namespace zk {
 namespace {
@@ -214,7 +215,17 @@ void Autoplayer::update() {
             press(gotItButton.get());
             return;
         }
-        if (nextButton && nextButton->gameObject().activeInScene()) {
+        // One touch opens an offered gift; a second would open the shop.
+        if (giftButton && gui3D && giftButton->gameObject().activeInScene() && gui3D->gameObject().activeInScene()) {
+            if (!gui3D->open && !giftTapped_) {
+                giftTapped_ = true;
+                press(giftButton.get());
+                return;
+            }
+        } else {
+            giftTapped_ = false;
+        }
+        if (nextButton->gameObject().activeInScene()) {
             if (endShownAt_ < 0) endShownAt_ = Time::unscaledTime();
             if (Time::unscaledTime() - endShownAt_ >= endScreenPause) {
                 endShownAt_ = -1;

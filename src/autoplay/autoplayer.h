@@ -19,6 +19,8 @@ public:
     Ref<Button> playButton;
     Ref<Button> gotItButton;
     Ref<Button> nextButton;
+    Ref<Button> giftButton;  // the end screen's gift box, opened when it is offered
+    Ref<GUI3D> gui3D;
     bool driveMenus = true;
     float endScreenPause = 1.0f;   // unscaled seconds on the end screen before pressing next
     float reaction = 0;            // unscaled seconds between a sight and the decision taken on it (0 to 1)
@@ -34,6 +36,8 @@ public:
         v("playButton", playButton, required);
         v("gotItButton", gotItButton, required);
         v("nextButton", nextButton, required);
+        v("giftButton", giftButton);
+        v("gui3D", gui3D);
     }
 
     // The sign the last decision steered for, or null; exposed for tests.
@@ -76,6 +80,7 @@ private:
     unsigned long long lastTapFrame_ = 0;
     double lastTapAt_ = -1e9;
     float endShownAt_ = -1;
+    bool giftTapped_ = false;
 
     // The signs of the column's blocks, gathered once per build.
     struct Views {

@@ -12,6 +12,7 @@
 #include "core/level.h"
 #include "platform/scene/layers.h"
 #include "ui/settings.h"
+#include "ui/shelfs_gui.h"
 
 namespace zk::content {
 
@@ -158,7 +159,8 @@ void buildAds(Scene& scene, Level& level, GameScene& gs) {
 
     auto& banner = adsObj.addComponent<AdBanner>();
     // Screens that want the whole window; the banner steps aside while one is open.
-    if (level.settings) banner.screensHidingBanner.emplace_back(&level.settings->gameObject());
+    banner.screensHidingBanner.emplace_back(&level.settings->gameObject());
+    banner.screensHidingBanner.emplace_back(&gs.shelfsGUI->gameObject());
     gs.adBanner.reset(&banner);
 }
 

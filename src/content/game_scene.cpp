@@ -1,6 +1,7 @@
 #include "content/game_scene.h"
 
 #include "content/assets.h"
+#include "content/ball_skins.h"
 #include "content/kit.h"
 #include "content/screens.h"
 #include "content/sounds.h"
@@ -23,6 +24,8 @@ namespace {
 // The root: routes between the screens and holds the shared sounds.
 Zellik& buildRoot(Scene& scene, GameScene& gs) {
     GameObject& root = scene.create("Zellik");
+    // Woken once the scene is wired (its waking builds the shop), as a loaded scene would be.
+    root.setActive(false);
     auto& zellik = root.addComponent<Zellik>();
     gs.zellik.reset(&zellik);
     // One per scene, so its factors go with the scene and never reach the next engine.
@@ -92,12 +95,16 @@ GameScene buildGameScene(Engine& engine) {
     buildMenu(ui, zellik, level, gs);
     buildRanking(ui, *gs.menu, gs);
     buildHowToPlay(ui, level, gs);
-    buildEndScreen(ui, level, gs);
+    buildEndScreen(scene, ui, level, gs);
     buildSettingsScreen(ui, zellik, level, gs);
+    const BallSkins skins = buildBallSkins(scene, a, t);
+    buildShop(scene, ui, a, zellik, skins, gs);
     buildAds(scene, level, gs);
 
-    // The menu shows first, with its music.
+    // The shop re-selects the stored ball as the root wakes, which dresses the ball.
     ball.setSkin(t.skin);
+    zellik.gameObject().setActive(true);
+    // The menu shows first, with its music.
     zellik.loopMenu->play();
     return gs;
 }

@@ -37,6 +37,13 @@ struct GameScene {
     Ref<AdInterstitial> adInterstitial;
     Ref<AdBanner> adBanner;
     Ref<HouseAds> houseAds;
+    Ref<ShelfsGUI> shelfsGUI;
+    Ref<GUI3D> gui3D;
+    Ref<Button> endShopButton;
+    Ref<Button> giftButton;
+    Ref<Button> shopCloseButton;
+    Ref<Button> buyButton;
+    Ref<Button> buyCloseButton;
 };
 
 // Builds the whole persistent scene into the engine's scene and shows the menu.

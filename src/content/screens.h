@@ -6,6 +6,8 @@
 
 namespace zk::content {
 
+struct Assets;
+
 // The HUD (level, clock, arrow counter, praise, progress bar, pause) and the loading indicator.
 void buildHud(GameObject& ui, Level& level, GameScene& gs);
 void buildLoading(GameObject& ui, Level& level);
@@ -14,8 +16,12 @@ void buildMenu(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
 // The daily ranking, opened from the menu.
 void buildRanking(GameObject& ui, Menu& menu, GameScene& gs);
 void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs);
-// The end-of-level screen.
-void buildEndScreen(GameObject& ui, Level& level, GameScene& gs);
+// The end-of-level screen, with its 3D gift box.
+void buildEndScreen(Scene& scene, GameObject& ui, Level& level, GameScene& gs);
+// The ball shop: its 3D shelves of stands and the screen over them, built closed.
+struct BallSkins;
+ShelfsGUI& buildShop(Scene& scene, GameObject& ui, const Assets& a, Zellik& zellik, const BallSkins& skins,
+                     GameScene& gs);
 // The settings screen, also the pause screen.
 void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
 // The ads: the interstitial between levels, the bottom banner and the game's own cards and strip.

@@ -20,6 +20,8 @@
 #include "ui/end_level_gui.h"
 #include "ui/level_gui.h"
 #include "ui/settings.h"
+#include "ui/shelfs_3d.h"
+#include "ui/shelfs_gui.h"
 
 namespace zk {
 
@@ -59,6 +61,7 @@ void Level::start() {
 
 void Level::update() {
     if (settings->gameObject().activeInScene()) return;
+    if (zellik->shelfsGUI && zellik->shelfsGUI->gameObject().activeInScene()) return;
     Input& in = Engine::current().input();
     if (!in.pointerWentDown()) return;
     // Measured on the game's view: a tap on the banner strip below it is not the game's, and
@@ -173,8 +176,20 @@ void Level::perfect(const std::string& sentence, int rewards) {
 }
 
 const GameObject* Level::getSkin() const {
-    // The ball shop's selected stand wins once the shop exists.
+    if (const ShelfsGUI* shop = zellik ? zellik->shelfsGUI.get() : nullptr)
+        if (const StanGUI* s = shop->selected.get())
+            if (s->stan && s->stan->ballElement) return &s->stan->ballElement->gameObject();
     return defaultSkin.get();
+}
+
+bool Level::isGift() const { return getNextGift() != nullptr; }
+
+void Level::ballSelected(BallElement& ballElement) {
+    column->ball->setSkin(&ballElement.gameObject());
+}
+
+Stan* Level::getNextGift() const {
+    return zellik && zellik->shelfsGUI ? zellik->shelfsGUI->getNextGift() : nullptr;
 }
 
 Zone* Level::getZone() const {

@@ -54,7 +54,10 @@ public:
     void reward(int count);
     void perfect(const std::string& sentence, int rewards);
     const GameObject* getSkin() const;
-    bool isGift() const { return false; }
+    // The end screen offers the gift box whenever the shop has a next gift (one a day at most).
+    bool isGift() const;
+    void ballSelected(BallElement& ballElement);
+    Stan* getNextGift() const;
     Zone* getZone() const;
 
     Sequence CoClosed();

@@ -23,8 +23,13 @@
 #include "platform/ui/ui.h"
 #include "ui/level_gui.h"
 #include "ui/settings.h"
+#include "ui/shelfs_gui.h"
 
 namespace zk {
+
+void Zellik::awake() {
+    if (shelfsGUI) shelfsGUI->init();
+}
 
 void Zellik::update() {
     if (!Engine::current().input().keyWentDown(Key::Escape)) return;

@@ -21,10 +21,13 @@ public:
     Ref<AudioSource> loopMenu;
     Ref<GameObject> background;
     Ref<Settings> settings;
+    Ref<ShelfsGUI> shelfsGUI;
     Ref<GameSpeed> gameSpeed;
     // Asked for by Escape in the menu; the window's loop ends the game, headless runs leave it unset.
     std::function<void()> onQuit;
 
+    // Builds the ball shop once; the scene wakes the root after wiring it.
+    void awake() override;
     void update() override;
     void playClicked(int current);
     void goToMenu();
@@ -43,6 +46,7 @@ public:
         v("loopMenu", loopMenu, required);
         v("background", background, required);
         v("settings", settings, required);
+        v("shelfsGUI", shelfsGUI, required);
         v("gameSpeed", gameSpeed, required);
     }
 };

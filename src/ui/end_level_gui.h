@@ -9,16 +9,22 @@
 
 namespace zk {
 
+class GUI3D;
+
 class EndLevelGUI : public ComponentT<EndLevelGUI> {
 public:
     Ref<Level> level;
     Ref<Text> levelA;
     Ref<Text> levelB;
+    Ref<GUI3D> gui3D;
     Ref<Animator> levelTitle;
     Ref<Animator> levelNumber;
     Ref<Animator> complete;
     Ref<Animator> totalAnimator;
     Ref<Animator> nextButton;
+    Ref<Animator> giftTitle;
+    Ref<Animator> giftImage;
+    Ref<Animator> giftInstructions;
     Ref<Text> totalArrows;
     Ref<Text> obtainedArrows;
     Ref<Button> button;
@@ -29,16 +35,24 @@ public:
     void hide() { gameObject().setActive(false); }
     void showSettings();
     void goToMenu();
+    void showShelfs();
+    void shelfsClosed();
+    void showGift();
+    void giftTouched();
 
     void visitRefs(RefVisitor& v) override {
         v("level", level, required);
         v("levelA", levelA, required);
         v("levelB", levelB, required);
+        v("gui3D", gui3D, required);
         v("levelTitle", levelTitle);
         v("levelNumber", levelNumber);
         v("complete", complete);
         v("totalAnimator", totalAnimator);
         v("nextButton", nextButton);
+        v("giftTitle", giftTitle);
+        v("giftImage", giftImage);
+        v("giftInstructions", giftInstructions);
         v("totalArrows", totalArrows, required);
         v("obtainedArrows", obtainedArrows, required);
         v("button", button, required);
@@ -47,6 +61,9 @@ public:
 private:
     void updateTotal();
     void next();
+    Sequence CoGiftOpened();
+    void resetViews();
+    RuntimeOnly<bool> giftShown_;
     Button::ActionId action_ = 0;
 };
 

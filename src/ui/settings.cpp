@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/zellik.h"
+#include "ui/shelfs_gui.h"
 #include "platform/services/prefs.h"
 
 namespace zk {
@@ -30,6 +31,17 @@ void Settings::okClicked() {
         cb();
     }
 }
+
+void Settings::showShelfs() {
+    zellik->tapSound->play();
+    Ref<Settings> self(this);
+    zellik->shelfsGUI->show([self] {
+        if (self) self->shelfsClosed();
+    });
+}
+
+// Purchases may have lowered either total.
+void Settings::shelfsClosed() { onEnable(); }
 
 void Settings::goToMenu() {
     gameObject().setActive(false);

@@ -20,6 +20,8 @@ public:
     void onEnable() override;
     void okClicked();
     void goToMenu();
+    void showShelfs();
+    void shelfsClosed();
 
     void visitRefs(RefVisitor& v) override {
         v("zellik", zellik, required);

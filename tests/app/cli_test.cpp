@@ -137,6 +137,11 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--ranking-multiplier", "-48271"}, true},
         {{"--ranking-multiplier", "2147483648"}, false},
         {{"--ranking-multiplier", "12x"}, false},
+        {{"--open", "shop"}, true},
+        {{"--open", "end"}, true},
+        {{"--open", "Shop"}, false},
+        {{"--open", "ranking"}, false},
+        {{"--open"}, false},
     };
     for (const Case& c : cases) {
         auto r = parse(c.args);
@@ -173,13 +178,16 @@ TEST(CommandLine, BinaryContracts) {
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction",
-                            "--challenge", "--ranking-url", "--ranking-multiplier", "settings.conf"})
+                            "--challenge", "--ranking-url", "--ranking-multiplier", "settings.conf", "--open"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     Result plus = run("--headless --frames +5" + data);
     EXPECT_EQ(plus.status, 2);
     EXPECT_NE(plus.err.find("Usage: zellik"), std::string::npos);
     EXPECT_EQ(run("--dump-column --level 0" + data).status, 2);
+    EXPECT_EQ(run("--headless --frames 1 --open shelves" + data).status, 2);
+    for (const char* screen : {"menu", "shop", "settings", "end"})
+        EXPECT_EQ(run(std::string("--headless --frames 2 --open ") + screen + data + "/open").status, 0) << screen;
     EXPECT_EQ(run("--dump-column --level 2000000000" + data).status, 2);
     EXPECT_EQ(run("--headless --autoplay --levels 2147483647-2147483647" + data).status, 2);
     EXPECT_EQ(run("--headless --autoplay --levels 1-1 --bot-reaction 2" + data).status, 2);

@@ -13,8 +13,10 @@ using Rect = RectTransform::Rect;
 Rect unite(const Rect& a, const Rect& b) { return {glm::min(a.min, b.min), glm::max(a.max, b.max)}; }
 
 // What a node shows: a text's lines where they fall in its box (glyphs fill about the font size
-// of each line's height), a picture's rectangle, or else what its children show.
+// of each line's height), a picture's rectangle, or else what its children show. A part switched
+// off (the gift view while the result shows) shows nothing.
 bool inkOf(const GameObject& g, Rect& out) {
+    if (!g.activeSelf()) return false;
     const Rect r = g.getComponent<RectTransform>()->canvasRect();
     if (const Text* t = g.getComponent<Text>()) {
         if (t->text.empty()) return false;

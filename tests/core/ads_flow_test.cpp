@@ -21,6 +21,11 @@ using Outcome = TestAdNetwork::Outcome;
 template <class Net>
 class AdsFixtureOf : public GameFixture {
 protected:
+    // NEXT leads on to the next level here, not to a daily gift.
+    void SetUp() override {
+        GameFixture::SetUp();
+        noGiftDue();
+    }
     // Takes the level being played to its end screen and presses NEXT; the scaled time of the press.
     double finishAndPressNext() {
         waitForRelease();

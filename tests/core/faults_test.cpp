@@ -57,6 +57,7 @@ TEST_F(GameFixture, AHeldBallIsStillAndGetsItsOwnLayerBack) {
 // This departs on purpose from the first design, which reset the counter whenever the HUD came
 // back: it is reset when a level starts, never when the HUD returns.
 TEST_F(GameFixture, PausingKeepsTheArrowsOfTheLevel) {
+    noGiftDue();
     startLevel(3);
     waitForRelease();
     gs.ball->body->setKinematic(true);  // no pick-ups: only the arrows this test adds
@@ -84,6 +85,7 @@ TEST_F(GameFixture, PausingKeepsTheArrowsOfTheLevel) {
 // "COMPLETED", the pause within the second and a half it shows, OK, NEXT: the word stayed on
 // screen over the whole next level.
 TEST_F(GameFixture, APraiseCutShortByThePauseDoesNotStayOnScreen) {
+    noGiftDue();
     startLevel(2);
     waitForRelease();
     riseIntoTube(gs);

@@ -27,6 +27,9 @@
 #include "ui/level_gui.h"
 #include "ui/menu.h"
 #include "ui/settings.h"
+#include "ui/shelfs_3d.h"
+#include "ui/purchase_stamp.h"
+#include "ui/shelfs_gui.h"
 
 namespace zk::test {
 
@@ -73,6 +76,8 @@ protected:
     void waitForRelease() {
         ASSERT_TRUE(runUntil([&] { return !gs.ball->body->isKinematic(); }, 300));
     }
+    // The day's gift already given: the end screen's main button leads straight on.
+    void noGiftDue() { gs.shelfsGUI->gui3DShelfs->lines.front()->stans.front()->buy(); }
     float referenceHeading() const { return headingDegrees(gs.nut->reference->rotation()); }
     Input& input() { return engine->input(); }
 

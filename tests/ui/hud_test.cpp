@@ -109,6 +109,7 @@ TEST_F(GameFixture, FormatIsTwoDecimals) {
 }
 
 TEST_F(GameFixture, EndScreenBanksOnceAndKeepsOneClickAction) {
+    noGiftDue();
     PlayerPrefs::setInt("total", 40);
     startLevel(3);
     gs.levelGUI->arrowsGUI->totalA->setText("7");
@@ -146,6 +147,7 @@ TEST_F(GameFixture, SettingsShowBothTotals) {
 
 // Settings over the end screen takes its place and gives it back; the HUD stays away throughout.
 TEST_F(GameFixture, SettingsFromTheEndScreenBringsBackTheEndScreenAlone) {
+    noGiftDue();
     startLevel(3);
     gs.level->levelCompleted();
     ASSERT_TRUE(runUntil([&] { return gs.endLevelGUI->gameObject().activeSelf(); }, 60 * 5));

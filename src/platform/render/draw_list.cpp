@@ -117,14 +117,25 @@ std::vector<OverlayBatch> batchOverlay(const std::vector<OverlayQuad>& quads) {
     return out;
 }
 
-void batchOverlay(const std::vector<OverlayQuad>& quads, std::vector<OverlayBatch>& out) {
+size_t coveringQuad(const std::vector<OverlayQuad>& quads, int width, int height) {
+    for (size_t i = quads.size(); i-- > 0;) {
+        const OverlayQuad& q = quads[i];
+        const bool clipped = q.clipMin.x <= q.clipMax.x && q.clipMin.y <= q.clipMax.y;
+        if (!q.image && !q.renderTexture && !clipped && q.color.w >= 1.0f && q.min.x <= 0 && q.min.y <= 0 &&
+            q.max.x >= static_cast<float>(width) && q.max.y >= static_cast<float>(height))
+            return i;
+    }
+    return quads.size();
+}
+
+void batchOverlay(const std::vector<OverlayQuad>& quads, std::vector<OverlayBatch>& out, size_t from) {
     out.clear();
     auto batchable = [](const OverlayQuad& a, const OverlayQuad& b) {
         bool sameSource = (a.renderTexture || b.renderTexture) ? a.renderTexture == b.renderTexture
                                                                : a.image == b.image;
         return sameSource && a.clipMin == b.clipMin && a.clipMax == b.clipMax;
     };
-    for (size_t i = 0; i < quads.size(); ++i) {
+    for (size_t i = from; i < quads.size(); ++i) {
         if (!out.empty() && batchable(quads[out.back().first], quads[i])) {
             ++out.back().count;
         } else {

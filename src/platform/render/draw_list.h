@@ -48,6 +48,13 @@ struct OverlayBatch {
     size_t count = 0;
 };
 std::vector<OverlayBatch> batchOverlay(const std::vector<OverlayQuad>& quads);
-void batchOverlay(const std::vector<OverlayQuad>& quads, std::vector<OverlayBatch>& out);
+// From quad `from` on (the quads before it are not drawn).
+void batchOverlay(const std::vector<OverlayQuad>& quads, std::vector<OverlayBatch>& out, size_t from = 0);
+
+// The last overlay quad that hides the whole view (flat, opaque, unclipped, covering width x
+// height pixels), or quads.size() when none does. Nothing drawn before it can be seen: both
+// backends then skip the screen cameras and the quads before it (a full-screen panel such as
+// the shop over the game costs no fill for what it hides).
+size_t coveringQuad(const std::vector<OverlayQuad>& quads, int width, int height);
 
 }  // namespace zk

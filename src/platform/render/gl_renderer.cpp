@@ -46,7 +46,8 @@ void main() {
 )";
 
 // Key light + ambient + a rim term: flat faces at different angles get clearly different
-// shades, and the rim keeps silhouettes readable against a sky of similar colour.
+// shades, and the rim keeps silhouettes readable against a sky of similar colour. Shine trades
+// some of the diffuse light for a tight highlight and a brighter rim: a metallic look.
 const char* kMeshFS = R"(
 in vec3 v_normal;
 in vec3 v_world;
@@ -55,6 +56,7 @@ out vec4 o_color;
 uniform vec4 u_color;
 uniform sampler2D u_tex;
 uniform float u_emission;
+uniform float u_shine;
 uniform int u_lit;
 uniform vec3 u_lightDir;
 uniform vec3 u_camPos;
@@ -67,7 +69,10 @@ void main() {
         float key = max(dot(n, u_lightDir), 0.0);
         vec3 v = normalize(u_camPos - v_world);
         float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-        vec3 lit = rgb * (0.38 + 0.62 * key) + vec3(0.22) * rim;
+        float shine = clamp(u_shine, 0.0, 1.0);
+        float spec = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
+        vec3 lit = rgb * (0.38 + 0.62 * key) * (1.0 - 0.4 * shine) + vec3(0.22) * rim * (1.0 + 2.0 * shine) +
+                   mix(vec3(1.0), rgb, 0.3) * spec * shine * 1.4;
         rgb = mix(lit, rgb, clamp(u_emission, 0.0, 1.0));
     }
     o_color = vec4(min(rgb, vec3(1.0)), base.a);
@@ -176,7 +181,7 @@ struct GLRenderer::Impl {
 
     struct MeshProgram {
         GLuint id = 0;
-        GLint model, viewProj, normalMat, color, tex, emission, lit, lightDir, camPos;
+        GLint model, viewProj, normalMat, color, tex, emission, shine, lit, lightDir, camPos;
     } mesh;
     struct SkyProgram {
         GLuint id = 0;
@@ -223,7 +228,7 @@ struct GLRenderer::Impl {
     Target* target(const std::shared_ptr<RenderTexture>& rt);
     void sweep();
     int drawCamera(const Scene& scene, Camera& cam, Target& t);
-    int drawOverlay(const OverlayList& overlay);
+    int drawOverlay(const OverlayList& overlay, size_t from = 0);
     void drawSprites(const SpriteVertex* v, size_t quads);
 };
 
@@ -292,6 +297,7 @@ bool GLRenderer::Impl::start(Window* w) {
     mesh.color = loc(mesh.id, "u_color");
     mesh.tex = loc(mesh.id, "u_tex");
     mesh.emission = loc(mesh.id, "u_emission");
+    mesh.shine = loc(mesh.id, "u_shine");
     mesh.lit = loc(mesh.id, "u_lit");
     mesh.lightDir = loc(mesh.id, "u_lightDir");
     mesh.camPos = loc(mesh.id, "u_camPos");
@@ -574,6 +580,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
         glUniformMatrix3fv(mesh.normalMat, 1, GL_FALSE, &nm[0][0]);
         glUniform4fv(mesh.color, 1, &m.color[0]);
         glUniform1f(mesh.emission, m.emission);
+        glUniform1f(mesh.shine, m.shine);
         glUniform1i(mesh.lit, lit ? 1 : 0);
         glBindTexture(GL_TEXTURE_2D, texture(m.texture));
         glBindVertexArray(vao);
@@ -616,7 +623,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     return calls;
 }
 
-int GLRenderer::Impl::drawOverlay(const OverlayList& overlay) {
+int GLRenderer::Impl::drawOverlay(const OverlayList& overlay, size_t from) {
     const auto& quads = overlay.quads();
     if (quads.empty()) return 0;
     int calls = 0;
@@ -631,7 +638,9 @@ int GLRenderer::Impl::drawOverlay(const OverlayList& overlay) {
     glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &ortho[0][0]);
     glUniform1i(sprite.tex, 0);
     glActiveTexture(GL_TEXTURE0);
-    for (const OverlayBatch& b : batchOverlay(quads)) {
+    static std::vector<OverlayBatch> batches;  // main thread only; kept so a frame allocates nothing
+    batchOverlay(quads, batches, from);
+    for (const OverlayBatch& b : batches) {
         const OverlayQuad& first = quads[b.first];
         GLuint tex = whiteTex;
         if (first.renderTexture) {
@@ -724,8 +733,12 @@ void GLRenderer::drawFrame() {
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     }
-    bool screenCleared = false;
+    // A full-screen panel on top hides every screen camera's picture: those are not drawn.
+    const size_t cover = coveringQuad(overlay_.quads(), g.width, g.height);
+    const bool covered = cover < overlay_.quads().size();
+    bool screenCleared = covered;
     for (Camera* cam : camerasInDrawOrder(scene)) {
+        if (covered && !cam->targetTexture) continue;
         Target* t = &g.main;
         if (cam->targetTexture) {
             t = g.target(cam->targetTexture);
@@ -743,7 +756,7 @@ void GLRenderer::drawFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    drawCalls_ += g.drawOverlay(overlay_);
+    drawCalls_ += g.drawOverlay(overlay_, covered ? cover : 0);
     if (!g.offscreen) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.main.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

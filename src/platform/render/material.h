@@ -26,6 +26,7 @@ public:
     ShaderKind shader = ShaderKind::Lit;
     std::shared_ptr<const Image2D> texture;  // multiplied by color; optional
     float emission = 0;  // 0..1: how much of the colour shows regardless of light
+    float shine = 0;     // 0..1: highlight and rim strength of the lit shaders (0 matte, 1 metal)
 
     static std::shared_ptr<Material> create(Color c, ShaderKind k = ShaderKind::Lit) {
         auto m = std::make_shared<Material>();

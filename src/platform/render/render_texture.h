@@ -20,6 +20,9 @@ public:
     void resize(int width, int height);
     // Bumped by resize, so the renderer knows when to recreate.
     uint64_t version() const { return version_; }
+    // Pictures made so far in this process: each one costs the GPU a colour texture and a depth
+    // buffer, so code that should reuse its pictures can be checked against this.
+    static uint64_t createdCount();
     // Frame number (Time::frameCount) of the last frame a camera drew into it; 0 = never.
     unsigned long long lastRenderedFrame = 0;
 

@@ -51,12 +51,15 @@ void NullRenderer::drawFrame() {
     static std::vector<OverlayBatch> batches;
     Scene& scene = Engine::current().scene();
     camerasInDrawOrder(scene, cams);
+    const size_t cover = coveringQuad(overlay_.quads(), width(), height());
+    const bool covered = cover < overlay_.quads().size();
     for (Camera* cam : cams) {
+        if (covered && !cam->targetTexture) continue;
         collectDrawList(scene, *cam, list, false);
         drawCalls_ += list.drawCalls();
         if (cam->targetTexture) cam->targetTexture->lastRenderedFrame = Time::frameCount();
     }
-    batchOverlay(overlay_.quads(), batches);
+    batchOverlay(overlay_.quads(), batches, covered ? cover : 0);
     drawCalls_ += static_cast<int>(batches.size());
 }
 

@@ -68,6 +68,17 @@ int GameObject::siblingIndex() const {
     return -1;
 }
 
+void GameObject::setSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& v = parent_->children_;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == this; });
+    if (it == v.end()) return;
+    std::unique_ptr<GameObject> self = std::move(*it);
+    v.erase(it);
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(v.size())));
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(at), std::move(self));
+}
+
 void GameObject::setParent(GameObject* newParent, bool keepWorld) {
     if (newParent == parent_) return;
     for (GameObject* p = newParent; p; p = p->parent_)

@@ -47,6 +47,8 @@ public:
     // pose is kept; otherwise the local values are kept.
     void setParent(GameObject* parent, bool keepWorld = true);
     int siblingIndex() const;
+    // Moves this object to place `index` among its siblings (clamped); earlier siblings draw first.
+    void setSiblingIndex(int index);
     bool isTemplate() const { return scene_ == nullptr; }
     Scene* scene() const { return scene_; }
     // True once destruction was requested for it or for one of its parents.

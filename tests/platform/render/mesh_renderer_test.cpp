@@ -139,6 +139,55 @@ TEST_F(Culling, TransparentSortsBackToFrontAndSkyIsSeparate) {
     EXPECT_TRUE(list.opaque.empty());
 }
 
+struct CoverCase {
+    const char* name;
+    Vec2 min, max;
+    float alpha;
+    bool clipped;
+    int drawCalls;  // the box per camera that draws, plus one per overlay batch drawn
+};
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+
+class Cover : public ::testing::TestWithParam<CoverCase> {};
+
+// What a full-screen opaque panel hides is not drawn; pictures of cameras with targets still are.
+TEST_P(Cover, AFullScreenOpaqueQuadHidesTheScreenCameras) {
+    const CoverCase c = GetParam();
+    Engine engine({.headless = true});
+    engine.input().setScreenSize(100, 50);
+    NullRenderer& r = engine.addSubsystem<NullRenderer>();
+    Camera& stand = engine.scene().create("Stand").addComponent<Camera>();
+    stand.targetTexture = std::make_shared<RenderTexture>(64, 64);
+    engine.scene().create("Main").addComponent<Camera>();
+    engine.scene().create("Box").addComponent<MeshRenderer>(Mesh::box({1, 1, 1}), Material::create(Vec4(1)));
+    OverlayQuad below;
+    below.max = {10, 10};
+    below.image = std::make_shared<Image2D>();
+    OverlayQuad panel;
+    panel.min = c.min;
+    panel.max = c.max;
+    panel.color.w = c.alpha;
+    if (c.clipped) panel.clipMax = {100, 50};
+    OverlayQuad above;
+    above.max = {10, 10};
+    above.image = below.image;
+    r.overlay().add(below);
+    r.overlay().add(panel);
+    r.overlay().add(above);
+    engine.frame();
+    EXPECT_EQ(r.drawCallsLastFrame(), c.drawCalls);
+    EXPECT_EQ(stand.targetTexture->lastRenderedFrame, Time::frameCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cover,
+    ::testing::Values(CoverCase{"coversAll", {0, 0}, {100, 50}, 1, false, 1 + 2},
+                      CoverCase{"overhangs", {-5, -5}, {120, 60}, 1, false, 1 + 2},
+                      CoverCase{"seeThrough", {0, 0}, {100, 50}, 0.97f, false, 2 + 3},
+                      CoverCase{"shortByAPixel", {0, 1}, {100, 50}, 1, false, 2 + 3},
+                      CoverCase{"clipped", {0, 0}, {100, 50}, 1, true, 2 + 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NullRenderer, RunsCamerasAndCountsTheirWorkWithoutAGpu) {
     Engine engine({.headless = true});
     NullRenderer& r = engine.addSubsystem<NullRenderer>();
