@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <tuple>
 
 #include "content/settings.h"
@@ -36,7 +36,8 @@ std::vector<Row> rowsOf(const RankingDocument& d) {
 
 class RankingService : public GameFixture {
 protected:
-    void SetUp() override {}  // each test starts the service with its own options first
+    // Each test starts the service with its own options first (open), then the scene.
+    void SetUp() override { savedSettings_ = gameSettings(); }
     void TearDown() override {
         GameFixture::TearDown();
         gameSettings() = savedSettings_;
@@ -57,12 +58,13 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         std::string error;
         ASSERT_TRUE(service_.start(std::string(ZK_BINARY_DIR) + "/zellik-rankd", args, error)) << error;
+        // Its first line names the address it took: the loopback one, nothing else.
         const std::string first = service_.waitForLine("", 20000);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(first, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) << first;
-        port = std::stoi(m[1]);
+        const std::string prefix = "listening on 127.0.0.1:";
+        ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+        port = std::atoi(first.c_str() + prefix.size());
+        ASSERT_GT(port, 0) << first;
 
-        savedSettings_ = gameSettings();
         std::string problem;
         ASSERT_TRUE(gameSettings().set("ranking-url", "http://127.0.0.1:" + std::to_string(port) + "/", problem));
         ASSERT_TRUE(gameSettings().set("ranking-multiplier", std::to_string(kMultiplier), problem));
