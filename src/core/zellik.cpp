@@ -1,6 +1,7 @@
 #include "core/zellik.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -83,8 +84,17 @@ std::string refusalReason(const std::string& body) {
                 break;
             }
     }
+    // A plain-text answer ends with its newline, which the log line must not carry.
+    while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) reason.pop_back();
     if (reason.size() > 200) reason = reason.substr(0, 200) + "...";
     return reason;
+}
+
+// The client's error, with the service's reason when it gave one.
+std::string failureText(const HttpResponse& r) {
+    if (r.failure != HttpResponse::Failure::Status) return r.error;
+    const std::string reason = refusalReason(r.body);
+    return reason.empty() ? r.error : r.error + ": " + reason;
 }
 
 }  // namespace
@@ -125,10 +135,10 @@ Sequence Zellik::CoChallengeCompleted(int64_t rankingID, float speed) {
     const HttpResponse& r = co_await req;
     if (!r.ok()) {
         if (!worthRetrying(r)) {
-            logLine(": Error: " + r.error + ": " + refusalReason(r.body) + " (not sent again)");
+            logLine(": Error: " + failureText(r) + " (not sent again)");
             co_return;
         }
-        logLine(": Error: " + r.error);
+        logLine(": Error: " + failureText(r));
         const double wait = std::max(1.0, r.retryAfter);
         co_await waitSeconds(wait);
         startSequence(CoChallengeCompleted(rankingID, speed));

@@ -107,7 +107,8 @@ bool ChildProcess::exited() {
     return false;
 }
 
-void ChildProcess::stop(int graceMs) {
+int ChildProcess::stop(int graceMs) {
+    int exitStatus = -1;
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
@@ -120,6 +121,7 @@ void ChildProcess::stop(int graceMs) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         pid_ = -1;
     }
     if (out_ >= 0) {
@@ -128,6 +130,7 @@ void ChildProcess::stop(int graceMs) {
     }
     pending_.clear();
     unread_.clear();
+    return exitStatus;
 }
 
 }  // namespace zk

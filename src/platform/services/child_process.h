@@ -29,8 +29,9 @@ public:
     // True once the program has ended by itself (reaped here).
     bool exited();
 
-    // SIGTERM, then waits up to `graceMs` before SIGKILL. Nothing when not running.
-    void stop(int graceMs = 3000);
+    // SIGTERM, then waits up to `graceMs` before SIGKILL. Nothing when not running. The exit
+    // status: the program's own, 128 + the signal that ended it, or -1 when it was not running.
+    int stop(int graceMs = 3000);
 
 private:
     pid_t pid_ = -1;

@@ -2,6 +2,7 @@
 #include "platform/services/child_process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace zk {
 namespace {
@@ -16,8 +17,9 @@ TEST(ChildProcess, PassesArgumentsAsTheyAreAndStops) {
     EXPECT_EQ(p.waitForLine("a ", 5000), "a \"b\" $HOME");
     EXPECT_EQ(p.waitForLine("listening on", 5000), "listening on 127.0.0.1:9");
     EXPECT_FALSE(p.exited());
-    p.stop();
+    EXPECT_EQ(p.stop(), 128 + SIGTERM);  // sleep does not catch it
     EXPECT_FALSE(p.running());
+    EXPECT_EQ(p.stop(), -1);
 }
 
 TEST(ChildProcess, AMissingProgramIsReportedNotRun) {
