@@ -23,6 +23,11 @@ namespace {
 
 // The root: routes between the screens and holds the shared sounds.
 Zellik& buildRoot(Scene& scene, GameScene& gs) {
+    // The sound groups' volumes, exposed under the names their switches store them by.
+    AudioMixer& mixer = AudioMixer::main();
+    mixer.reset();
+    mixer.addGroup({"Music", "Master", "music"});
+    mixer.addGroup({"Effects", "Master", "effects"});
     GameObject& root = scene.create("Zellik");
     // Woken once the scene is wired (its waking builds the shop), as a loaded scene would be.
     root.setActive(false);

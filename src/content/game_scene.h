@@ -34,6 +34,10 @@ struct GameScene {
     Ref<Button> endMenuButton;
     Ref<Button> settingsOkButton;
     Ref<Button> settingsMenuButton;
+    Ref<Button> settingsShopButton;
+    Ref<MusicButton> musicSwitch;
+    Ref<MusicButton> effectsSwitch;
+    Ref<VibrationButton> vibrationSwitch;
     Ref<AdInterstitial> adInterstitial;
     Ref<AdBanner> adBanner;
     Ref<HouseAds> houseAds;
