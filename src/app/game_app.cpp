@@ -37,6 +37,7 @@
 #include "platform/services/random.h"
 #include "autoplay/autoplay_run.h"
 #include "content/game_scene.h"
+#include "ui/menu_buttons.h"
 #include "ui/end_level_gui.h"
 #include "online/ranking.h"
 #include "ui/level_gui.h"
@@ -95,6 +96,8 @@ void openScreen(Engine& engine, GameScene& gs, const std::optional<std::string>&
         gs.shelfsGUI->show([] {});
     } else if (*screen == "settings") {
         gs.menu->showSettings();
+    } else if (*screen == "selector") {
+        gs.levelSelector->downClicked();
     } else if (*screen == "end") {
         // Level 1 built and completed at once: its end screen over the column.
         gs.zellik->playClicked(1);

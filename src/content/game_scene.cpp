@@ -99,7 +99,7 @@ GameScene buildGameScene(Engine& engine) {
     buildLoading(ui, level);
     buildMenu(ui, zellik, level, gs);
     buildRanking(ui, *gs.menu, gs);
-    buildHowToPlay(ui, level, gs);
+    buildHowToPlay(scene, ui, a, level, gs);
     buildEndScreen(scene, ui, level, gs);
     buildSettingsScreen(ui, zellik, level, gs);
     const BallSkins skins = buildBallSkins(scene, a, t);

@@ -35,6 +35,14 @@ struct GameScene {
     Ref<Button> settingsOkButton;
     Ref<Button> settingsMenuButton;
     Ref<Button> settingsShopButton;
+    Ref<LevelSelector> levelSelector;
+    Ref<Button> selectorUp;
+    Ref<Button> selectorDown;
+    Ref<HowToPlay> howToPlay;
+    Ref<Background> background;
+    Ref<LikeButton> likeButton;
+    Ref<TrophiesButton> trophiesButton;
+    Ref<ShareButton> shareButton;
     Ref<MusicButton> musicSwitch;
     Ref<MusicButton> effectsSwitch;
     Ref<VibrationButton> vibrationSwitch;
