@@ -67,8 +67,8 @@ void buildMenuButtons(GameObject& mainMenu, Level& level, GameScene& gs) {
     auto& sb = share.gameObject().addComponent<ShareButton>();
     sb.level.reset(&level);
     sb.webPage = settings.webPage;
-    GameObject& copied = uiBox(mainMenu, "Copied", Vec2(0.5f, 0.135f), Vec2(760, 56));
-    addText(copied, "CHALLENGE COPIED TO THE CLIPBOARD", 38, rgb(1, 1, 1, 0.9f), false);
+    GameObject& copied = uiBox(mainMenu, "Copied", Vec2(0.5f, 0.135f), Vec2(900, 56));
+    addText(copied, "CHALLENGE COPIED TO THE CLIPBOARD", 34, rgb(1, 1, 1, 0.9f), false);
     copied.setActive(false);
     sb.copied.reset(&copied);
     Ref<ShareButton> sh(&sb);
