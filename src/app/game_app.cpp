@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -27,13 +28,16 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scene/scene.h"
+#include "platform/window/sdl_device.h"
 #include "platform/services/ads.h"
 #include "platform/services/json_writer.h"
+#include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
 #include "autoplay/autoplay_run.h"
 #include "content/game_scene.h"
+#include "ui/menu_buttons.h"
 #include "ui/end_level_gui.h"
 #include "online/ranking.h"
 #include "ui/level_gui.h"
@@ -92,6 +96,8 @@ void openScreen(Engine& engine, GameScene& gs, const std::optional<std::string>&
         gs.shelfsGUI->show([] {});
     } else if (*screen == "settings") {
         gs.menu->showSettings();
+    } else if (*screen == "selector") {
+        gs.levelSelector->downClicked();
     } else if (*screen == "end") {
         // Level 1 built and completed at once: its end screen over the column.
         gs.zellik->playClicked(1);
@@ -276,6 +282,11 @@ int runWindow(const Options& o) {
         logLine("zellik: no window could be opened; try --headless");
         return 1;
     }
+    // The window's device speaks to SDL, so it goes before the window closes.
+    struct DeviceScope {
+        DeviceScope() { Device::install(std::make_unique<SdlDevice>()); }
+        ~DeviceScope() { Device::install(std::make_unique<HeadlessDevice>()); }
+    } deviceScope;
     Engine engine({false, 1.0 / 60.0});
     engine.input().setScreenSize(window.width(), window.height());
     installSubsystems(engine, false, &window);

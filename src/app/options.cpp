@@ -57,7 +57,7 @@ constexpr int kMinSide = 64, kMaxSide = 16384;
 }  // namespace
 
 const std::vector<std::string>& openScreens() {
-    static const std::vector<std::string> names{"menu", "shop", "settings", "end"};
+    static const std::vector<std::string> names{"menu", "shop", "settings", "end", "selector"};
     return names;
 }
 
@@ -95,10 +95,11 @@ Options:
   --ranking-multiplier N the result hash multiplier shared with the ranking service (32-bit)
   --open SCREEN          open a screen right after start-up, as the player would reach it:
                          menu (the default), shop (the ball shop), settings (as opened from the
-                         menu) or end (the end-of-level screen of level 1)
+                         menu), end (the end-of-level screen of level 1) or selector (the
+                         menu's level selector, one level down from where it starts)
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier); the command line overrides it.
+ranking-multiplier, web-page, package-id); the command line overrides the first two.
   --ads MODE             where ads come from: off (none), house (the game's own cards about its
                          other features; no network, no tracking) or test (a stand-in network
                          whose ads always load and close themselves after 2 s); default house in
@@ -222,7 +223,7 @@ ParseResult parse(const std::vector<std::string>& args) {
             bool known = false;
             for (const std::string& n : openScreens()) known |= n == *v;
             if (!known) {
-                r.error = "--open: not a screen (menu, shop, settings, end): " + *v;
+                r.error = "--open: not a screen (menu, shop, settings, end, selector): " + *v;
                 break;
             }
             o.open = *v;

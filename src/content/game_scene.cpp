@@ -23,6 +23,11 @@ namespace {
 
 // The root: routes between the screens and holds the shared sounds.
 Zellik& buildRoot(Scene& scene, GameScene& gs) {
+    // The sound groups' volumes, exposed under the names their switches store them by.
+    AudioMixer& mixer = AudioMixer::main();
+    mixer.reset();
+    mixer.addGroup({"Music", "Master", "music"});
+    mixer.addGroup({"Effects", "Master", "effects"});
     GameObject& root = scene.create("Zellik");
     // Woken once the scene is wired (its waking builds the shop), as a loaded scene would be.
     root.setActive(false);
@@ -94,7 +99,7 @@ GameScene buildGameScene(Engine& engine) {
     buildLoading(ui, level);
     buildMenu(ui, zellik, level, gs);
     buildRanking(ui, *gs.menu, gs);
-    buildHowToPlay(ui, level, gs);
+    buildHowToPlay(scene, ui, a, level, gs);
     buildEndScreen(scene, ui, level, gs);
     buildSettingsScreen(ui, zellik, level, gs);
     const BallSkins skins = buildBallSkins(scene, a, t);

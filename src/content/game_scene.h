@@ -34,6 +34,18 @@ struct GameScene {
     Ref<Button> endMenuButton;
     Ref<Button> settingsOkButton;
     Ref<Button> settingsMenuButton;
+    Ref<Button> settingsShopButton;
+    Ref<LevelSelector> levelSelector;
+    Ref<Button> selectorUp;
+    Ref<Button> selectorDown;
+    Ref<HowToPlay> howToPlay;
+    Ref<Background> background;
+    Ref<LikeButton> likeButton;
+    Ref<TrophiesButton> trophiesButton;
+    Ref<ShareButton> shareButton;
+    Ref<MusicButton> musicSwitch;
+    Ref<MusicButton> effectsSwitch;
+    Ref<VibrationButton> vibrationSwitch;
     Ref<AdInterstitial> adInterstitial;
     Ref<AdBanner> adBanner;
     Ref<HouseAds> houseAds;

@@ -15,7 +15,7 @@ void buildLoading(GameObject& ui, Level& level);
 void buildMenu(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
 // The daily ranking, opened from the menu.
 void buildRanking(GameObject& ui, Menu& menu, GameScene& gs);
-void buildHowToPlay(GameObject& ui, Level& level, GameScene& gs);
+void buildHowToPlay(Scene& scene, GameObject& ui, const Assets& a, Level& level, GameScene& gs);
 // The end-of-level screen, with its 3D gift box.
 void buildEndScreen(Scene& scene, GameObject& ui, Level& level, GameScene& gs);
 // The ball shop: its 3D shelves of stands and the screen over them, built closed.

@@ -41,6 +41,25 @@ bool GameSettings::set(std::string_view key, std::string_view value, std::string
         rankingMultiplier = n;
         return true;
     }
+    if (key == "web-page") {
+        const bool absolute = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
+        if (!absolute || value.find_first_of("?# ") != std::string_view::npos) {
+            problem = "web-page: an http:// or https:// address without a query is needed";
+            return false;
+        }
+        webPage = value;
+        return true;
+    }
+    if (key == "package-id") {
+        const bool ok = !value.empty() && value.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._") == std::string_view::npos;
+        if (!ok) {
+            problem = "package-id: letters, digits, '.' and '_' only";
+            return false;
+        }
+        packageId = value;
+        return true;
+    }
     problem = "unknown setting: " + std::string(key);
     return false;
 }

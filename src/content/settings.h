@@ -1,6 +1,6 @@
 #pragma once
 // The game's settings that are not tuning: where the ranking service is and the multiplier it
-// shares with the game for the result hash. The declared values below are the defaults; the
+// shares with the game for the result hash, the game's web page and store identifier. The declared values below are the defaults; the
 // settings file in the data folder and the command line override them, in that order.
 #include <cstdint>
 #include <string>
@@ -14,9 +14,15 @@ struct GameSettings {
     static constexpr const char* kDefaultRankingUrl = "http://127.0.0.1:47800/";
     static constexpr int32_t kDefaultRankingMultiplier = 48271;
     static constexpr const char* kFileName = "settings.conf";
+    // The game's web page (the like button on a desktop, the shared challenge) and its
+    // identifier in the phone's app store.
+    static constexpr const char* kDefaultWebPage = "https://zellik.example.org/";
+    static constexpr const char* kDefaultPackageId = "org.example.zellik";
 
     std::string rankingUrl = kDefaultRankingUrl;        // "ranking-url"
     int32_t rankingMultiplier = kDefaultRankingMultiplier;  // "ranking-multiplier"
+    std::string webPage = kDefaultWebPage;                  // "web-page"
+    std::string packageId = kDefaultPackageId;              // "package-id"
 
     // Reads `key = value` lines ('#' starts a comment line) over the current values. Unknown keys
     // and bad values are reported in `problems` and leave the value as it was.

@@ -2,9 +2,39 @@
 #include "content/screens.h"
 #include "core/level.h"
 #include "core/zellik.h"
+#include "platform/audio/audio.h"
 #include "ui/settings.h"
 
 namespace zk::content {
+
+namespace {
+
+struct Switch {
+    Button* button;
+    GameObject* on;
+    GameObject* off;
+};
+
+// One row of the screen: its label on the left, the switch on the right showing ON or OFF.
+// The two pictures differ in lightness and wording, not only in colour.
+Switch switchRow(GameObject& parent, const std::string& name, float y, const std::string& label) {
+    GameObject& row = uiBox(parent, name, Vec2(0.5f, y), Vec2(860, 92));
+    GameObject& text = uiNode(row, "Label", Vec2(0), Vec2(0.66f, 1));
+    addText(text, label, 50, rgb(1, 1, 1, 0.9f)).align = Text::Align::Left;
+    GameObject& sw = uiBox(row, "Switch", Vec2(0.86f, 0.5f), Vec2(240, 88));
+    addImage(sw, rgb(0, 0, 0, 0), Image::Shape::RoundedRect).raycastTarget = true;
+    Button& button = sw.addComponent<Button>();
+    GameObject& on = uiNode(sw, "On", Vec2(0), Vec2(1));
+    addImage(on, rgb(0.2f, 0.75f, 0.45f), Image::Shape::RoundedRect).raycastTarget = false;
+    addText(uiNode(on, "Label", Vec2(0), Vec2(1)), "ON", 48);
+    GameObject& off = uiNode(sw, "Off", Vec2(0), Vec2(1));
+    addImage(off, rgb(0.22f, 0.22f, 0.28f), Image::Shape::RoundedRect).raycastTarget = false;
+    addText(uiNode(off, "Label", Vec2(0), Vec2(1)), "OFF", 48, rgb(1, 1, 1, 0.6f));
+    off.setActive(false);
+    return {&button, &on, &off};
+}
+
+}  // namespace
 
 void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs) {
     GameObject& setObj = uiNode(ui, "Settings", Vec2(0), Vec2(1));
@@ -15,24 +45,52 @@ void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene
     zellik.settings.reset(&settings);
     level.settings.reset(&settings);
     {
-        GameObject& title = uiBox(setObj, "Title", Vec2(0.5f, 0.8f), Vec2(900, 160));
-        addText(title, "SETTINGS", 110);
-        GameObject& al = uiBox(setObj, "ArrowsLabel", Vec2(0.5f, 0.66f), Vec2(700, 80));
-        addText(al, "ARROWS", 50, rgb(1, 1, 1, 0.7f), false);
-        auto [ta, tb] = textPair(setObj, "Total", Vec2(0.5f, 0.6f), Vec2(700, 120), "0", 96, rgb(1.0f, 0.85f, 0.3f));
+        GameObject& title = uiBox(setObj, "Title", Vec2(0.5f, 0.915f), Vec2(900, 150));
+        addText(title, "SETTINGS", 100);
+        GameObject& al = uiBox(setObj, "ArrowsLabel", Vec2(0.3f, 0.845f), Vec2(420, 64));
+        addText(al, "ARROWS", 44, rgb(1, 1, 1, 0.7f), false);
+        auto [ta, tb] = textPair(setObj, "Total", Vec2(0.3f, 0.8f), Vec2(420, 100), "0", 84, rgb(1.0f, 0.85f, 0.3f));
         settings.totalA.reset(ta);
         settings.totalB.reset(tb);
-        GameObject& nl = uiBox(setObj, "NeonLabel", Vec2(0.5f, 0.51f), Vec2(700, 80));
-        addText(nl, "NEON", 50, rgb(1, 1, 1, 0.7f), false);
-        auto [na, nb] = textPair(setObj, "Neon", Vec2(0.5f, 0.45f), Vec2(700, 120), "0", 96, rgb(0.5f, 1.0f, 0.95f));
+        GameObject& nl = uiBox(setObj, "NeonLabel", Vec2(0.7f, 0.845f), Vec2(420, 64));
+        addText(nl, "NEON", 44, rgb(1, 1, 1, 0.7f), false);
+        auto [na, nb] = textPair(setObj, "Neon", Vec2(0.7f, 0.8f), Vec2(420, 100), "0", 84, rgb(0.5f, 1.0f, 0.95f));
         settings.neonA.reset(na);
         settings.neonB.reset(nb);
+
+        // The exposed volumes' names are the switches' store keys.
+        const std::pair<const char*, const char*> sounds[] = {{"MusicSwitch", "music"}, {"EffectsSwitch", "effects"}};
+        const char* soundLabels[] = {"MUSIC", "SOUND EFFECTS"};
+        for (int i = 0; i < 2; ++i) {
+            Switch s = switchRow(setObj, sounds[i].first, 0.72f - 0.055f * static_cast<float>(i), soundLabels[i]);
+            auto& mb = s.button->gameObject().addComponent<MusicButton>();
+            mb.exposed = sounds[i].second;
+            mb.on.reset(s.on);
+            mb.off.reset(s.off);
+            Ref<MusicButton> r(&mb);
+            onClick(*s.button, [r] { r->Clicked(); });
+            (i == 0 ? gs.musicSwitch : gs.effectsSwitch).reset(&mb);
+        }
+        {
+            Switch s = switchRow(setObj, "VibrationSwitch", 0.61f, "VIBRATION");
+            auto& vb = s.button->gameObject().addComponent<VibrationButton>();
+            vb.on.reset(s.on);
+            vb.off.reset(s.off);
+            Ref<VibrationButton> r(&vb);
+            onClick(*s.button, [r] { r->Clicked(); });
+            gs.vibrationSwitch.reset(&vb);
+        }
+
         Ref<Settings> st(&settings);
-        Button& ok = makeButton(setObj, "OkButton", Vec2(0.5f, 0.28f), Vec2(520, 180), "OK",
+        Button& shop = makeButton(setObj, "ShopButton", Vec2(0.5f, 0.33f), Vec2(520, 150), "BALLS",
+                                  rgb(0.85f, 0.45f, 0.85f), 76);
+        onClick(shop, [st] { st->showShelfs(); });
+        gs.settingsShopButton.reset(&shop);
+        Button& ok = makeButton(setObj, "OkButton", Vec2(0.5f, 0.22f), Vec2(520, 170), "OK",
                                 rgb(0.2f, 0.75f, 0.45f), 90);
         onClick(ok, [st] { st->okClicked(); });
         gs.settingsOkButton.reset(&ok);
-        Button& mm = makeButton(setObj, "MenuButton", Vec2(0.5f, 0.15f), Vec2(400, 140), "MENU",
+        Button& mm = makeButton(setObj, "MenuButton", Vec2(0.5f, 0.115f), Vec2(400, 130), "MENU",
                                 rgb(0.3f, 0.3f, 0.4f), 60);
         onClick(mm, [st] { st->goToMenu(); });
         gs.settingsMenuButton.reset(&mm);

@@ -37,9 +37,5 @@ void Menu::showSettings() {
     zellik->settings->show([self] { self->settingsClosed(); });
 }
 
-void MenuLevelLabel::onEnable() {
-    if (!text) text.reset(gameObject().getComponent<Text>());
-    if (text) text->setText("LEVEL " + std::to_string(Level::nextLevel()));
-}
 
 }  // namespace zk

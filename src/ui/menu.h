@@ -1,5 +1,5 @@
 #pragma once
-// The main menu, and the label on it that shows which level the play button starts.
+// The main menu.
 #include "core/fwd.h"
 #include "platform/scene/component.h"
 #include "platform/ui/ui.h"
@@ -28,11 +28,5 @@ public:
     }
 };
 
-class MenuLevelLabel : public ComponentT<MenuLevelLabel> {
-public:
-    Ref<Text> text;  // the Text on the same object when not set
-    void onEnable() override;
-    void visitRefs(RefVisitor& v) override { v("text", text); }
-};
 
 }  // namespace zk

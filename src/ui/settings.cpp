@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/vibrations.h"
 #include "core/zellik.h"
+#include "platform/audio/audio.h"
 #include "ui/shelfs_gui.h"
 #include "platform/services/prefs.h"
 
@@ -34,18 +36,49 @@ void Settings::okClicked() {
 
 void Settings::showShelfs() {
     zellik->tapSound->play();
+    gameObject().setActive(false);
     Ref<Settings> self(this);
     zellik->shelfsGUI->show([self] {
         if (self) self->shelfsClosed();
     });
 }
 
-// Purchases may have lowered either total.
-void Settings::shelfsClosed() { onEnable(); }
+// Coming back refreshes both totals: purchases may have lowered either.
+void Settings::shelfsClosed() { gameObject().setActive(true); }
 
 void Settings::goToMenu() {
     gameObject().setActive(false);
     zellik->goToMenu();
 }
+
+void MusicButton::start() { Enable(PlayerPrefs::getInt(exposed, 1) == 1); }
+
+void MusicButton::Enable(bool enabled) {
+    PlayerPrefs::setInt(exposed, enabled ? 1 : 0);
+    (mixer ? *mixer : AudioMixer::main()).setFloat(exposed, enabled ? kOnDb : kMutedDb);
+    off->setActive(!enabled);
+    on->setActive(enabled);
+}
+
+void MusicButton::Clicked() { Enable(!on->activeSelf()); }
+
+void VibrationButton::onEnable() {
+    // Also reached as the screen is built, before it is wired.
+    if (!on || !off) return;
+    const bool v = PlayerPrefs::getInt("vibration", 1) == 1;
+    off->setActive(!v);
+    on->setActive(v);
+}
+
+void VibrationButton::Enable(bool enabled) {
+    PlayerPrefs::setInt("vibration", enabled ? 1 : 0);
+    Vibrations::active = enabled;
+    off->setActive(!enabled);
+    on->setActive(enabled);
+    // The player feels the switch turn on.
+    if (enabled) Vibrations::peek();
+}
+
+void VibrationButton::Clicked() { Enable(!on->activeSelf()); }
 
 }  // namespace zk

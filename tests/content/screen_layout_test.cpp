@@ -59,6 +59,10 @@ TEST_P(ScreenLayout, NothingOverlapsAndAllStaysInView) {
     engine->input().setScreenSize(w.width, w.height);
     // The longest praise, as it shows over the climb.
     gs.levelGUI->perfecterText->sentenceA->setText("SPECTACULAR");
+    // Parts that show only a moment: both tutorial fingers and the share notice.
+    gs.howToPlay->fingerR->setActive(true);
+    gs.howToPlay->fingerL->setActive(true);
+    gs.shareButton->copied->setActive(true);
     frames(1);
     GameObject& ui = *gs.menu->gameObject().parent();
     const Vec2 view = ui.getComponent<Canvas>()->size();

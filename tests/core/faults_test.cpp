@@ -153,13 +153,13 @@ TEST_F(GameFixture, LevelNumbersAndTotalsStayInRange) {
     const Case cases[] = {{0, 1},           {-5, 1},          {7, 8},
                           {999999, 1000000}, {1000000, 1000000}, {2147483646, 1000000},
                           {INT_MAX, 1000000}};
-    auto* caption = engine->scene().findObjectOfType<MenuLevelLabel>();
-    ASSERT_NE(caption, nullptr);
+    LevelSelector* selector = gs.levelSelector.get();
+    ASSERT_NE(selector, nullptr);
     for (const Case& c : cases) {
         PlayerPrefs::setInt("last", c.stored);
         gs.menu->hide();
         gs.menu->show();
-        EXPECT_EQ(caption->text->text, "LEVEL " + std::to_string(c.plays)) << c.stored;
+        EXPECT_EQ(selector->levelA->text, std::to_string(c.plays)) << c.stored;
         gs.menu->startClicked();
         if (c.plays == 1) gs.level->gotItPlay(1);
         frames(2);

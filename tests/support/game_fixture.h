@@ -26,6 +26,7 @@
 #include "ui/end_level_gui.h"
 #include "ui/level_gui.h"
 #include "ui/menu.h"
+#include "ui/menu_buttons.h"
 #include "ui/settings.h"
 #include "ui/shelfs_3d.h"
 #include "ui/purchase_stamp.h"

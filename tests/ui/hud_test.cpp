@@ -208,10 +208,10 @@ TEST_F(GameFixture, LevelOneFromTheMenuBanksItsArrowsOnce) {
     ap.driveMenus = false;
     frames(60 * 4);
     EXPECT_EQ(PlayerPrefs::getInt("total"), banked);
-    // Back in the menu, the play button offers the next level.
+    // Back in the menu, the level selector offers the next level.
     gs.endLevelGUI->goToMenu();
     EXPECT_TRUE(gs.menu->gameObject().activeSelf());
-    EXPECT_EQ(engine->scene().findObjectOfType<MenuLevelLabel>()->text->text, "LEVEL 2");
+    EXPECT_EQ(gs.levelSelector->levelA->text, "2");
 }
 
 // The game may end at any frame after the tube (killed, closed) before the end screen banks: the

@@ -3,7 +3,7 @@
 namespace zk {
 namespace {
 std::unique_ptr<Device>& slot() {
-    static std::unique_ptr<Device> d = std::make_unique<DesktopDevice>();
+    static std::unique_ptr<Device> d = std::make_unique<HeadlessDevice>();
     return d;
 }
 }  // namespace
