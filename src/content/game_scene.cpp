@@ -101,7 +101,7 @@ GameScene buildGameScene(Engine& engine) {
     buildRanking(ui, *gs.menu, gs);
     buildHowToPlay(scene, ui, a, level, gs);
     buildEndScreen(scene, ui, level, gs);
-    buildSettingsScreen(ui, zellik, level, gs);
+    buildSettingsScreen(ui, a, zellik, level, gs);
     const BallSkins skins = buildBallSkins(scene, a, t);
     buildShop(scene, ui, a, zellik, skins, gs);
     buildAds(scene, level, gs);

@@ -46,6 +46,10 @@ struct GameScene {
     Ref<MusicButton> musicSwitch;
     Ref<MusicButton> effectsSwitch;
     Ref<VibrationButton> vibrationSwitch;
+    Ref<Accessibility> accessibility;
+    Ref<AccessButton> paletteSwitch;
+    Ref<AccessButton> reduceFlashSwitch;
+    Ref<AccessButton> reduceMotionSwitch;
     Ref<AdInterstitial> adInterstitial;
     Ref<AdBanner> adBanner;
     Ref<HouseAds> houseAds;

@@ -15,4 +15,14 @@ struct Palette {
 // players.
 const std::vector<Palette>& palettes();
 
+// The same zones for colour-blind players: hues from a set that stays apart under every common
+// colour blindness, and each block colour a clear step in lightness from its neighbours.
+const std::vector<Palette>& safePalettes();
+
+// A gadget material's colour in the usual and the colour-blind palette (by the Assets' field).
+struct GadgetColours {
+    Color downArrow, stopper, wall, gem;
+};
+const GadgetColours& safeGadgetColours();
+
 }  // namespace zk::content

@@ -23,7 +23,7 @@ struct BallSkins;
 ShelfsGUI& buildShop(Scene& scene, GameObject& ui, const Assets& a, Zellik& zellik, const BallSkins& skins,
                      GameScene& gs);
 // The settings screen, also the pause screen.
-void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
+void buildSettingsScreen(GameObject& ui, const Assets& a, Zellik& zellik, Level& level, GameScene& gs);
 // The ads: the interstitial between levels, the bottom banner and the game's own cards and strip.
 // After the screens, so the banner knows the ones it steps aside for.
 void buildAds(Scene& scene, Level& level, GameScene& gs);

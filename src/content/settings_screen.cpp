@@ -1,7 +1,11 @@
+#include "content/assets.h"
 #include "content/kit.h"
+#include "content/palettes.h"
 #include "content/screens.h"
 #include "core/level.h"
 #include "core/zellik.h"
+#include "core/zone.h"
+#include "gadgets/end_tube.h"
 #include "platform/audio/audio.h"
 #include "ui/settings.h"
 
@@ -34,9 +38,24 @@ Switch switchRow(GameObject& parent, const std::string& name, float y, const std
     return {&button, &on, &off};
 }
 
+// The shared materials the colour-blind palette repaints: every zone's block colours and the
+// gadgets' own colours.
+void addRecolours(Accessibility& acc, const Assets& a, const Level& level) {
+    for (size_t z = 0; z < level.zones.size() && z < safePalettes().size(); ++z) {
+        const auto& mats = level.zones[z]->octagons;
+        const auto& safe = safePalettes()[z].octagons;
+        for (size_t i = 0; i < mats.size() && i < safe.size(); ++i)
+            acc.recolours.push_back({mats[i], mats[i]->color, safe[i]});
+    }
+    const GadgetColours& g = safeGadgetColours();
+    const std::pair<const std::shared_ptr<Material>&, Color> gadgets[] = {
+        {a.downArrowMat, g.downArrow}, {a.stopperMat, g.stopper}, {a.wallMat, g.wall}, {a.gemMat, g.gem}};
+    for (const auto& [m, c] : gadgets) acc.recolours.push_back({m, m->color, c});
+}
+
 }  // namespace
 
-void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs) {
+void buildSettingsScreen(GameObject& ui, const Assets& a, Zellik& zellik, Level& level, GameScene& gs) {
     GameObject& setObj = uiNode(ui, "Settings", Vec2(0), Vec2(1));
     addImage(setObj, rgb(0.03f, 0.04f, 0.10f, 0.8f));
     auto& settings = setObj.addComponent<Settings>();
@@ -80,6 +99,37 @@ void buildSettingsScreen(GameObject& ui, Zellik& zellik, Level& level, GameScene
             onClick(*s.button, [r] { r->Clicked(); });
             gs.vibrationSwitch.reset(&vb);
         }
+
+        auto& acc = setObj.addComponent<Accessibility>();
+        gs.accessibility.reset(&acc);
+        addRecolours(acc, a, level);
+        acc.flashMat = a.flashMat;
+        acc.flashAlpha = a.flashMat->color.w;
+        for (const auto& f : gs.endTube->fireWorks) acc.fireWorks.push_back(f->particles);
+        struct AccessRow {
+            const char* name;
+            const char* key;
+            const char* label;
+            Ref<AccessButton>& handle;
+        };
+        const AccessRow rows[] = {
+            {"PaletteSwitch", Accessibility::kPalette, "COLOUR BLIND", gs.paletteSwitch},
+            {"ReduceFlashSwitch", Accessibility::kReduceFlash, "LESS FLASHING", gs.reduceFlashSwitch},
+            {"ReduceMotionSwitch", Accessibility::kReduceMotion, "LESS MOTION", gs.reduceMotionSwitch},
+        };
+        for (int i = 0; i < 3; ++i) {
+            Switch s = switchRow(setObj, rows[i].name, 0.555f - 0.055f * static_cast<float>(i), rows[i].label);
+            auto& ab = s.button->gameObject().addComponent<AccessButton>();
+            ab.key = rows[i].key;
+            ab.accessibility.reset(&acc);
+            ab.on.reset(s.on);
+            ab.off.reset(s.off);
+            Ref<AccessButton> r(&ab);
+            onClick(*s.button, [r] { r->Clicked(); });
+            rows[i].handle.reset(&ab);
+        }
+        // The stored choices hold from the first frame.
+        acc.apply();
 
         Ref<Settings> st(&settings);
         Button& shop = makeButton(setObj, "ShopButton", Vec2(0.5f, 0.33f), Vec2(520, 150), "BALLS",

@@ -38,6 +38,8 @@ class EndLevelGUI;
 class Settings;
 class MusicButton;
 class VibrationButton;
+class Accessibility;
+class AccessButton;
 class LevelSelector;
 class HowToPlay;
 class Background;

@@ -1,10 +1,13 @@
 #include "ui/settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/vibrations.h"
 #include "core/zellik.h"
 #include "platform/audio/audio.h"
+#include "platform/render/particles.h"
+#include "platform/render/render.h"
 #include "ui/shelfs_gui.h"
 #include "platform/services/prefs.h"
 
@@ -80,5 +83,49 @@ void VibrationButton::Enable(bool enabled) {
 }
 
 void VibrationButton::Clicked() { Enable(!on->activeSelf()); }
+
+bool Accessibility::isOn(const std::string& key) { return PlayerPrefs::getInt(key, 0) == 1; }
+
+void Accessibility::apply() {
+    const bool safe = isOn(kPalette);
+    for (const Recolour& r : recolours)
+        if (r.material) r.material->color = safe ? r.safe : r.usual;
+
+    const bool soft = isOn(kReduceFlash);
+    if (flashMat) flashMat->color.w = soft ? softFlashAlpha : flashAlpha;
+    // The usual looks are taken the first time, before any softening.
+    if (fireWorkLooks->size() != fireWorks.size()) {
+        fireWorkLooks->clear();
+        for (const auto& f : fireWorks) fireWorkLooks->push_back({f ? f->burstCount : 0, f ? f->colorStart : Color(1)});
+    }
+    for (size_t i = 0; i < fireWorks.size(); ++i) {
+        if (!fireWorks[i]) continue;
+        const FireWorkLook& l = (*fireWorkLooks)[i];
+        fireWorks[i]->burstCount = soft ? std::max(1, static_cast<int>(static_cast<float>(l.count) * kSoftFireWorkCount)) : l.count;
+        fireWorks[i]->colorStart = l.start;
+        if (soft) fireWorks[i]->colorStart.w = l.start.w * kSoftFireWorkAlpha;
+    }
+
+    const bool calm = isOn(kReduceMotion);
+    ParticleSystem::countScale = calm ? kCalmCount : 1.0f;
+    ParticleSystem::speedScale = calm ? kCalmSpeed : 1.0f;
+}
+
+void AccessButton::onEnable() {
+    // Also reached as the screen is built, before it is wired.
+    if (!on || !off) return;
+    const bool v = Accessibility::isOn(key);
+    off->setActive(!v);
+    on->setActive(v);
+}
+
+void AccessButton::Enable(bool enabled) {
+    PlayerPrefs::setInt(key, enabled ? 1 : 0);
+    if (accessibility) accessibility->apply();
+    off->setActive(!enabled);
+    on->setActive(enabled);
+}
+
+void AccessButton::Clicked() { Enable(!on->activeSelf()); }
 
 }  // namespace zk

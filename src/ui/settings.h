@@ -2,7 +2,9 @@
 // The settings screen (also the pause screen) and its switches: one per sound group, and the
 // vibration switch.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/fwd.h"
 #include "platform/scene/component.h"
@@ -10,6 +12,8 @@
 
 namespace zk {
 class AudioMixer;
+class Material;
+class ParticleSystem;
 }
 
 namespace zk {
@@ -73,6 +77,64 @@ public:
     void Clicked();
 
     void visitRefs(RefVisitor& v) override {
+        v("on", on, required);
+        v("off", off, required);
+    }
+};
+
+// The accessibility choices, each stored under its key (1 = on, off by default) and applied to
+// the shared materials and effects in place, so every block, gadget and screen follows at once.
+class Accessibility : public ComponentT<Accessibility> {
+public:
+    static constexpr const char* kPalette = "palette";
+    static constexpr const char* kReduceFlash = "reduceFlash";
+    static constexpr const char* kReduceMotion = "reduceMotion";
+
+    // One material and its colour in each palette.
+    struct Recolour {
+        std::shared_ptr<Material> material;
+        Color usual, safe;
+    };
+    std::vector<Recolour> recolours;
+    std::shared_ptr<Material> flashMat;
+    float flashAlpha = 0.55f;
+    float softFlashAlpha = 0.15f;
+    std::vector<Ref<ParticleSystem>> fireWorks;
+
+    // Calmer and softer effects: shares of the usual particle count, speed and brightness.
+    static constexpr float kCalmCount = 0.4f;
+    static constexpr float kCalmSpeed = 0.5f;
+    static constexpr float kSoftFireWorkCount = 0.3f;
+    static constexpr float kSoftFireWorkAlpha = 0.35f;
+
+    static bool isOn(const std::string& key);
+    // Reads the stored choices and applies all of them.
+    void apply();
+
+    void visitRefs(RefVisitor& v) override { v("fireWorks", fireWorks, required); }
+
+private:
+    struct FireWorkLook {
+        int count;
+        Color start;
+    };
+    RuntimeOnly<std::vector<FireWorkLook>> fireWorkLooks;
+};
+
+// A switch of one accessibility choice.
+class AccessButton : public ComponentT<AccessButton> {
+public:
+    std::string key;
+    Ref<Accessibility> accessibility;
+    Ref<GameObject> on;
+    Ref<GameObject> off;
+
+    void onEnable() override;
+    void Enable(bool enabled);
+    void Clicked();
+
+    void visitRefs(RefVisitor& v) override {
+        v("accessibility", accessibility, required);
         v("on", on, required);
         v("off", off, required);
     }

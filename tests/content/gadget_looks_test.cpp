@@ -1,6 +1,7 @@
 // Gadgets read at a glance in every zone: each stands on a framed plate, its colours stand out from
 // that plate, and the plate or its frame stands out from every block colour. Contrast is the WCAG
-// relative-luminance ratio over the materials' display colours.
+// relative-luminance ratio over the materials' display colours. All of it holds in the usual and in
+// the colour-blind palette.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -63,8 +64,13 @@ Look lookOf(const std::string& kind, const std::string& what, const GameObject& 
     return l;
 }
 
-class GadgetLooks : public GameFixture {
+class GadgetLooks : public GameFixture, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        PlayerPrefs::setInt("palette", GetParam() ? 1 : 0);
+        gs.accessibility->apply();
+    }
     // Every gadget of every template the column is built from, with the initial block and the tube.
     std::vector<Look> gadgets() {
         std::vector<const GameObject*> roots;
@@ -97,7 +103,7 @@ protected:
     }
 };
 
-TEST_F(GadgetLooks, EveryGadgetStandsOutFromItsPlateAndThePlateFromEveryZone) {
+TEST_P(GadgetLooks, EveryGadgetStandsOutFromItsPlateAndThePlateFromEveryZone) {
     const std::vector<Look> looks = gadgets();
     std::map<std::string, int> kinds;
     for (const Look& l : looks) kinds[l.kind]++;
@@ -126,7 +132,7 @@ TEST_F(GadgetLooks, EveryGadgetStandsOutFromItsPlateAndThePlateFromEveryZone) {
     }
 }
 
-TEST_F(GadgetLooks, GemsAreNotTheBallsColour) {
+TEST_P(GadgetLooks, GemsAreNotTheBallsColour) {
     const MeshRenderer* ball = gs.level->defaultSkin->getComponent<MeshRenderer>();
     ASSERT_TRUE(ball);
     int gems = 0;
@@ -141,6 +147,22 @@ TEST_F(GadgetLooks, GemsAreNotTheBallsColour) {
         }
     EXPECT_GT(gems, 0);
 }
+
+// Block colours side by side on a block differ in lightness, not in hue alone.
+using SafePalette = GameFixture;
+
+TEST_F(SafePalette, NeighbouringBlockColoursDifferInLightness) {
+    PlayerPrefs::setInt("palette", 1);
+    gs.accessibility->apply();
+    for (const auto& z : gs.level->zones) {
+        const auto& m = z->octagons;
+        for (size_t i = 0; i < m.size(); ++i)
+            EXPECT_GE(contrast(m[i]->color, m[(i + 1) % m.size()]->color), 2.0f) << z->gameObject().name << " " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, GadgetLooks, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ColourBlind" : "Usual"); });
 
 }  // namespace
 }  // namespace zk::test

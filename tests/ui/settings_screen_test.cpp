@@ -1,8 +1,15 @@
 // The settings screen's switches (sound groups and vibration), the vibration service every
 // gadget goes through, and the trip from the settings to the ball shop and back.
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 
+#include "core/game_speed.h"
+#include "gadgets/sign.h"
 #include "platform/audio/audio.h"
+#include "platform/render/particles.h"
+#include "platform/render/render.h"
 #include "platform/services/device.h"
 #include "support/game_fixture.h"
 
@@ -110,6 +117,120 @@ TEST_F(SettingsScreen, BuyingInTheShopOpenedHereShowsTheLoweredTotal) {
     EXPECT_TRUE(gs.settings->gameObject().activeSelf());
     EXPECT_EQ(gs.settings->totalA->text, "30");
     EXPECT_EQ(gs.settings->totalB->text, "30");
+}
+
+// What each accessibility switch changes, read off the live scene.
+using Probe = std::function<std::vector<float>(GameScene&, Engine&)>;
+
+std::vector<float> rgba(const Color& c) { return {c.x, c.y, c.z, c.w}; }
+
+struct AccessCase {
+    const char* key;
+    Ref<AccessButton> GameScene::*button;
+    Probe probe;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.key; }
+
+const AccessCase kAccessCases[] = {
+    {"palette", &GameScene::paletteSwitch,
+     [](GameScene& gs, Engine&) {
+         // A block colour of the first and last zone, and the stopper the blocks share.
+         std::vector<float> v = rgba(gs.level->zones.front()->octagons.at(1)->color);
+         for (float f : rgba(gs.level->zones.back()->octagons.at(0)->color)) v.push_back(f);
+         for (const auto& p : gs.column->blockPrefabs)
+             if (Stoper* st = p->getComponentInChildren<Stoper>(true)) {
+                 for (float f : rgba(st->gameObject().getComponentInChildren<MeshRenderer>(true)->sharedMaterial->color))
+                     v.push_back(f);
+                 break;
+             }
+         return v;
+     }},
+    {"reduceFlash", &GameScene::reduceFlashSwitch,
+     [](GameScene& gs, Engine&) {
+         const ParticleSystem& fw = *gs.endTube->fireWorks.at(0)->particles;
+         return std::vector<float>{gs.fcamera->flashPlane->getComponent<MeshRenderer>()->sharedMaterial->color.w,
+                                   static_cast<float>(fw.burstCount), fw.colorStart.w};
+     }},
+    {"reduceMotion", &GameScene::reduceMotionSwitch,
+     [](GameScene&, Engine& engine) {
+         GameObject& g = engine.scene().create("Burst");
+         auto& p = g.addComponent<ParticleSystem>();
+         p.burstCount = 20;
+         p.speed = 3;
+         p.seed = 7;
+         p.play();
+         p.simulate(0);
+         const std::vector<float> v{static_cast<float>(p.aliveCount()), glm::length(p.particles().at(0).velocity)};
+         engine.scene().destroy(&g);
+         return v;
+     }},
+};
+
+class AccessSwitch : public SettingsScreen, public ::testing::WithParamInterface<AccessCase> {
+protected:
+    void restart() {
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
+        engine->input().setScreenSize(1080, 1920);
+        installSubsystems(*engine, true);
+        gs = buildGameScene(*engine);
+        engine->frame();
+    }
+    AccessButton& button() { return *(gs.*GetParam().button); }
+    std::vector<float> probe() { return GetParam().probe(gs, *engine); }
+};
+
+TEST_P(AccessSwitch, TurnsOnAtOnceIsStoredAndHoldsAfterARestart) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zk-access-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    Prefs::setInstance(Prefs::open(dir.string()));
+    restart();
+    open();
+    EXPECT_FALSE(shows(button().on, button().off)) << "off on a fresh install";
+    const std::vector<float> usual = probe();
+
+    button().gameObject().getComponent<Button>()->click();
+    EXPECT_EQ(PlayerPrefs::getInt(GetParam().key, -1), 1);
+    EXPECT_TRUE(shows(button().on, button().off));
+    const std::vector<float> changed = probe();
+    EXPECT_NE(changed, usual) << "applied without a restart";
+
+    Prefs::setInstance(Prefs::open(dir.string()));
+    restart();
+    EXPECT_EQ(probe(), changed) << "applied as the game starts";
+    open();
+    EXPECT_TRUE(shows(button().on, button().off));
+
+    button().gameObject().getComponent<Button>()->click();
+    EXPECT_EQ(PlayerPrefs::getInt(GetParam().key, -1), 0);
+    EXPECT_EQ(probe(), usual) << "off gives back the usual look";
+    Prefs::setInstance(Prefs::inMemory());
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, AccessSwitch, ::testing::ValuesIn(kAccessCases),
+                         [](const auto& info) { return std::string(info.param.key); });
+
+TEST_F(SettingsScreen, ReducedMotionKeepsTheSlowMotionAndTheCamera) {
+    const auto keys = gs.level->timeScaler->scaleCurve.keys;
+    const float k = gs.fcamera->K;
+    open();
+    gs.reduceMotionSwitch->gameObject().getComponent<Button>()->click();
+    ASSERT_EQ(PlayerPrefs::getInt("reduceMotion", -1), 1);
+    ASSERT_LT(ParticleSystem::speedScale, 1.0f);
+    EXPECT_EQ(gs.fcamera->K, k);
+    const auto& now = gs.level->timeScaler->scaleCurve.keys;
+    ASSERT_EQ(now.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(now[i].time, keys[i].time);
+        EXPECT_EQ(now[i].value, keys[i].value);
+    }
+    // The praise still slows the level as much, for as long.
+    gs.level->timeScaler->show(1.0f);
+    frames(1);
+    EXPECT_NEAR(gs.zellik->gameSpeed->slowMotion(), keys.front().value, 0.05f);
 }
 
 }  // namespace

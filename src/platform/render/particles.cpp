@@ -73,6 +73,8 @@ bool ParticleSystem::isPlaying() const { return *emitting_ || *burstDue_ || !par
 
 void ParticleSystem::emit(int n) {
     if (n <= 0) return;
+    // A calmer setting still shows a burst, only a thinner one.
+    if (countScale < 1) n = std::max(1, static_cast<int>(std::lround(static_cast<float>(n) * std::max(0.0f, countScale))));
     n = static_cast<int>(std::min<size_t>(n, kMaxParticles - std::min(kMaxParticles, particles_->size())));
     // All the room the system can need at once, so bursts never grow the storage step by step.
     // Once it has that much, a burst fired while earlier ones still fly (a sign met again and
@@ -106,7 +108,7 @@ void ParticleSystem::emit(int n) {
         Vec3 dir = rot * Vec3(s * std::cos(phi), c, s * std::sin(phi));
         Particle p;
         p.position = origin;
-        p.velocity = dir * speed * rnd.range(0.8f, 1.0f);
+        p.velocity = dir * speed * speedScale * rnd.range(0.8f, 1.0f);
         p.life = std::max(1e-3f, lifetime * rnd.range(0.8f, 1.0f));
         particles_->push_back(p);
     }

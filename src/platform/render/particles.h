@@ -34,6 +34,11 @@ public:
     bool worldSpace = true;   // particles stay where born when the object moves
     uint32_t seed = 0;        // 0: a seed drawn from a process-wide counter
 
+    // Shared by every system: the share of particles emitted and of their birth speed, for a
+    // player who asks for calmer effects. Applied at emission, so a change shows at the next one.
+    static inline float countScale = 1;
+    static inline float speedScale = 1;
+
     // Burst: emits burstCount at the next simulation step (so an object placed right after
     // play() bursts where it was placed). Stream: starts emitting. Restarting clears nothing:
     // the living particles finish their flight.
