@@ -171,6 +171,9 @@ class AccessSwitch : public SettingsScreen, public ::testing::WithParamInterface
 protected:
     void restart() {
         engine.reset();
+        // A new process starts from the engine's own particle settings.
+        ParticleSystem::countScale = 1;
+        ParticleSystem::speedScale = 1;
         engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
         engine->input().setScreenSize(1080, 1920);
         installSubsystems(*engine, true);
