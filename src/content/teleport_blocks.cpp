@@ -109,18 +109,22 @@ void buildTeleportBlock(Scene& scene, const Assets& a, Templates& t) {
 }
 
 void buildForgeBlock(Scene& scene, const Assets& a, Templates& t) {
-    // Two storeys leaving one face over: the entry sign throws the ball up where it tops out, and
-    // a turn either way meets a way up, the hammer on one side, the pad on the other; a turn too
-    // far is stopped dead and falls back to the entry sign.
+    // Four storeys leaving one face over: the hammer over the entry sign bats the ball up into the
+    // second storey, where it tops out; a turn brings the pad in front and its turbine flies the
+    // ball up the clear shaft to the next block. A turn the other way is stopped dead, and the
+    // ball falls back to the hammer.
     GameObject& g = blockTemplate(scene, t, "Forge");
-    Block& b = blockRoot(g, a, 2 * kBlockHeight, 3, 0, 1, true, 1);
+    Block& b = blockRoot(g, a, 4 * kBlockHeight, 3, 0, 1, true, 1);
     addSign(g, &b, a, 0, kSignY);
-    addHammer(g, a, 1, kSignY + 0.65f);
-    addTeleport(scene, g, a, t, -1, kSignY + 0.65f);
-    addStopper(g, a, 2, kSignY + 0.7f);
-    addStopper(g, a, -2, kSignY + 0.7f);
-    addStopper(g, a, 2, kObstacleY);
-    addStopper(g, a, -2, kObstacleY);
+    HammerOptions low;
+    low.speed = 6.8f;
+    addHammer(g, a, 0, kSignY + 0.65f, low);
+    const float pad = kBlockHeight + kSignY + 0.65f;
+    addTeleport(scene, g, a, t, 1, pad);
+    addStopper(g, a, -1, pad);
+    addStopper(g, a, 2, pad);
+    GameObject& r = addRewardGroup(g, b);
+    addRewardArrow(r, a, 0, kBlockHeight + 0.5f);
 }
 
 }  // namespace zk::content

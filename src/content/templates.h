@@ -66,7 +66,7 @@ void buildBlopBlocks(Scene& scene, const Assets& a, Templates& t);
 void buildHammerBlock(Scene& scene, const Assets& a, Templates& t);
 // Rocket: a teleport pad over the entry sign, and a clear shaft for its turbine.
 void buildTeleportBlock(Scene& scene, const Assets& a, Templates& t);
-// Forge: a hammer one face over, a pad the other way, stoppers past them.
+// Forge: a hammer over the entry sign batting the ball to a pad one face over, stoppers the other way.
 void buildForgeBlock(Scene& scene, const Assets& a, Templates& t);
 // The pooled arrow that flies from the ball to the HUD's arrow counter.
 void buildArrowReward(Scene& scene, const Assets& a, Templates& t);
