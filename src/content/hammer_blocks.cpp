@@ -31,7 +31,7 @@ Hammer& addHammer(GameObject& block, const Assets& a, int face, float y, HammerO
     arm.setLocalRotation(eulerDegrees(Vec3(90, 0, 0)));
     auto& body = arm.addComponent<Rigidbody>();
     body.mass = 1;
-    body.angularDrag = 4;
+    body.angularDrag = 1;
     // Weighted at the head, so it falls back to hang when the motor lets go.
     body.setCenterOfMass(Vec3(0, 0, 0.4f));
     auto& hinge = arm.addComponent<HingeJoint>();
