@@ -188,9 +188,14 @@ TEST_F(HammerTeleportTest, HammerIsBackAtRestWhenItsBlockComesBack) {
         frames(1);
         EXPECT_FALSE(h._collider->enabled());
         EXPECT_FALSE(h.hinge->useMotor);
-        // Still, and it stays still.
+        // Hanging straight down from its hinge (its rest pose), and staying there.
+        auto offRest = [&] {
+            const Quat q = h.gameObject().localRotation() * glm::inverse(eulerDegrees(Vec3(90, 0, 0)));
+            return glm::degrees(2 * std::acos(std::min(1.0f, std::abs(q.w))));
+        };
+        EXPECT_LT(offRest(), 3.0f) << "at once";
         frames(30);
-        EXPECT_NEAR(h.hinge->angle(), 0, 3.0f);
+        EXPECT_LT(offRest(), 3.0f);
         EXPECT_NEAR(glm::length(h.gameObject().getComponent<Rigidbody>()->angularVelocity()), 0, 0.2f);
         zk::destroy(&block);
         frames(2);
