@@ -32,6 +32,7 @@ public:
         v("turbinePrefab", turbinePrefab, required);
         v("_collider", _collider, required);
         v("model", model, required);
+        v("turbine_", turbine_);
     }
 
 private:
