@@ -8,7 +8,9 @@
 #include "core/column.h"
 #include "core/level.h"
 #include "core/tuning.h"
+#include "gadgets/hammer.h"
 #include "gadgets/sign.h"
+#include "gadgets/teleport.h"
 #include "platform/loop/engine.h"
 #include "ui/end_level_gui.h"
 #include "ui/gui_3d.h"
@@ -52,6 +54,7 @@ void Autoplayer::rebuildViews() {
     if (same) return;
     views_.blocks.assign(blocks.begin(), blocks.end());
     views_.signs.clear();
+    views_.gadgets.clear();
     const float nutHeading = col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f;
     for (const Ref<Block>& ref : blocks) {
         Block* b = ref.get();
@@ -71,6 +74,7 @@ void Autoplayer::rebuildViews() {
             v.main = s->gameObject().up().y > 0.5f && std::abs(inStorey - kSignY) < 0.25f;
             views_.signs.push_back(v);
         }
+        viewGadgets(*b, nutHeading);
     }
     // The old snapshots describe the old signs; a new column stands at rest.
     count_ = 0;
@@ -106,6 +110,7 @@ void Autoplayer::observe() {
             st = sign->arrow && sign->arrow->activeInScene() ? kArmed : kSpent;
         s.signs[i] = st;
     }
+    observeGadgets(s);
     // Keep one snapshot as old as the reaction time, and the newer ones.
     const double seen = s.at - reaction;
     while (count_ >= 2 && ring_[(first_ + 1) % ring_.size()].at <= seen) {
@@ -123,9 +128,8 @@ const Autoplayer::Snapshot* Autoplayer::delayed() const {
 int Autoplayer::rising(const Snapshot& s) const {
     // The next armed sign on the way up that the ball has not yet passed, if its flight, carried
     // on from where it was seen, reaches it.
-    if (s.ballVy <= 0) return -1;
-    const float g = -gravityY();
-    const float apex = g > 0 ? s.ballY + s.ballVy * s.ballVy / (2 * g) : s.ballY;
+    if (s.ballVy <= 0 && s.flightSeen < 0) return -1;
+    const float apex = apexOf(s);
     int best = -1;
     for (size_t i = 0; i < views_.signs.size(); ++i) {
         const SignView& v = views_.signs[i];
@@ -159,6 +163,98 @@ int Autoplayer::catcher(const Snapshot& s) const {
     return best;
 }
 
+void Autoplayer::viewGadgets(Block& b, float nutHeading) {
+    hammers_.clear();
+    pads_.clear();
+    b.gameObject().getComponentsInChildren<Hammer>(hammers_, true);
+    b.gameObject().getComponentsInChildren<Teleport>(pads_, true);
+    // Each stands on a face: its height, and the heading of the face it looks out of.
+    auto add = [&](const GameObject& where, const GameObject& face) -> GadgetView& {
+        GadgetView v;
+        v.block.reset(&b);
+        v.y = where.position().y;
+        v.heading = wrapDegrees(headingOf(face.forward()) - nutHeading);
+        views_.gadgets.push_back(v);
+        return views_.gadgets.back();
+    };
+    for (Hammer* h : hammers_) {
+        // The hammer hangs beside the rail: its hinge's mount stands on the face's slot.
+        const GameObject* mount = h->gameObject().parent();
+        const GameObject* slot = mount ? mount->parent() : nullptr;
+        if (slot) add(*mount, *slot).hammer.reset(h);
+    }
+    for (Teleport* p : pads_) add(p->gameObject(), p->gameObject()).pad.reset(p);
+}
+
+void Autoplayer::observeGadgets(Snapshot& s) {
+    s.gadgets.resize(views_.gadgets.size());
+    s.flightSeen = -1;
+    const double prev = count_ >= 2 ? ring_[(first_ + count_ - 2) % ring_.size()].flightSeen : -1;
+    for (size_t i = 0; i < views_.gadgets.size(); ++i) {
+        GadgetView& v = views_.gadgets[i];
+        unsigned char st = kHidden;
+        if (v.block && v.block->gameObject().activeInScene()) {
+            if (Hammer* h = v.hammer.get()) {
+                // A raised arm is a swing under way; a player learns how long one lasts.
+                const bool raised = h->hinge && std::abs(h->hinge->angle()) > 5.0f;
+                if (raised) v.swungAt = std::max(v.swungAt, s.at);
+                const double rest = h->coldDown / std::max(s.timeScale, 0.05f);
+                st = !raised && s.at - v.swungAt >= rest ? kArmed : kSpent;
+            } else if (Teleport* p = v.pad.get()) {
+                st = p->model && p->model->activeInScene() ? kArmed : kSpent;
+            }
+        }
+        if (Teleport* p = v.pad.get())
+            if (p->flying()) s.flightSeen = prev >= 0 ? prev : s.at;
+        s.gadgets[i] = st;
+    }
+}
+
+float Autoplayer::apexOf(const Snapshot& s) const {
+    const float g = -gravityY();
+    if (g <= 0) return s.ballY;
+    float y = s.ballY, v = s.ballVy;
+    if (s.flightSeen >= 0) {
+        // A turbine pushes for its flight time from when it was seen to start.
+        const Turbine* t = nullptr;
+        for (const GadgetView& gv : views_.gadgets)
+            if (gv.pad && gv.pad->turbinePrefab)
+                if ((t = gv.pad->turbinePrefab->getComponent<Turbine>())) break;
+        if (t) {
+            const float mass = level->column->ball->body->mass;
+            const float a = t->K / std::max(mass, 1e-3f) - g;
+            const float r = std::max(0.0f, t->delayB - static_cast<float>(s.at - s.flightSeen) * s.timeScale);
+            y += v * r + 0.5f * a * r * r;
+            v += a * r;
+        }
+    }
+    return v > 0 ? y + v * v / (2 * g) : y;
+}
+
+bool Autoplayer::gadgetAhead(const Snapshot& s, float& heading) const {
+    if (s.flightSeen >= 0) return false;
+    const float g = -gravityY();
+    // The ball as it flies now and a moment on, when a turn would be done.
+    const float late = static_cast<float>(Time::unscaledTimeExact() - s.at + 0.12) * s.timeScale;
+    const float yNow = s.ballY + s.ballVy * late - 0.5f * g * late * late;
+    const float vNow = s.ballVy - g * late;
+    const float apex = apexOf(s);
+    constexpr float kReach = 0.3f;  // how far from a gadget's height it still takes the ball
+    int best = -1;
+    for (size_t i = 0; i < views_.gadgets.size(); ++i) {
+        const GadgetView& v = views_.gadgets[i];
+        if (s.gadgets[i] != kArmed) continue;
+        // Rising towards it and reaching it, or still within its reach.
+        const bool ahead = vNow > 0 && yNow < v.y + kReach && apex >= v.y - kReach;
+        const bool within = std::abs(yNow - v.y) < kReach;
+        if (!ahead && !within) continue;
+        if (best < 0 || v.y < views_.gadgets[best].y) best = static_cast<int>(i);
+    }
+    if (best < 0) return false;
+    heading = views_.gadgets[best].heading;
+    return true;
+}
+
 void Autoplayer::tapScreen(float x, float y) {
     Engine::current().input().tap(x, y);
     lastTapFrame_ = Engine::current().time().frameCount;
@@ -187,10 +283,12 @@ void Autoplayer::steer() {
         intent_ = static_cast<int>(std::lround(settled / 45.0f));
 
     int t = rising(*s);
-    if (t < 0) t = catcher(*s);
+    float heading = 0;
+    const bool gadget = t < 0 && gadgetAhead(*s, heading);
+    if (!gadget && t < 0) t = catcher(*s);
     target_ = t;
-    if (t < 0) return;
-    const int steps = stepsFrom(views_.signs[t].heading, intent_);
+    if (!gadget && t < 0) return;
+    const int steps = stepsFrom(gadget ? heading : views_.signs[t].heading, intent_);
     if (steps == 0) return;
     Engine& e = Engine::current();
     const float w = static_cast<float>(e.input().screenWidth());

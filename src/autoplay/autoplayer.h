@@ -55,6 +55,15 @@ private:
         float heading = 0;  // degrees about the column's axis, in the column's own frame
         bool main = false;  // an upward sign on a storey's sign line: the way up
     };
+    // A hammer or a teleport pad: a way up that takes the ball where it stands.
+    struct GadgetView {
+        Ref<Hammer> hammer;
+        Ref<Teleport> pad;
+        Ref<Block> block;
+        float y = 0;        // height where it takes the ball
+        float heading = 0;  // degrees about the column's axis, in the column's own frame
+        double swungAt = -1e9;  // unscaled time a swing of the hammer was last seen
+    };
     enum : unsigned char { kHidden = 0, kSpent = 1, kArmed = 2 };
     // What was on screen in one frame.
     struct Snapshot {
@@ -64,6 +73,8 @@ private:
         float heading = 0;      // the column's drawn heading
         bool moving = false;    // the ball is in flight (not held at the start or in the tube)
         std::vector<unsigned char> signs;  // per SignView
+        std::vector<unsigned char> gadgets;  // per GadgetView: kHidden, kSpent (busy) or kArmed (ready)
+        double flightSeen = -1;  // unscaled time a turbine was first seen carrying the ball, or -1
     };
 
     void tapScreen(float x, float y);
@@ -75,6 +86,13 @@ private:
     int catcher(const Snapshot& s) const;
     void steer();
     int stepsFrom(float signHeading, int intent) const;
+    // Hammers and pads: what the player makes of them.
+    void viewGadgets(Block& b, float nutHeading);
+    void observeGadgets(Snapshot& s);
+    // Where the ball's flight tops out, a turbine's push included for as long as it will last.
+    float apexOf(const Snapshot& s) const;
+    // The heading of a ready hammer or pad the rising ball can reach, when no sign is in reach.
+    bool gadgetAhead(const Snapshot& s, float& heading) const;
 
     int taps_ = 0;
     unsigned long long lastTapFrame_ = 0;
@@ -86,8 +104,11 @@ private:
     struct Views {
         std::vector<Ref<Block>> blocks;  // the column's blocks they were gathered from
         std::vector<SignView> signs;
+        std::vector<GadgetView> gadgets;
     } views_;
     std::vector<Sign*> scratch_;
+    std::vector<Hammer*> hammers_;
+    std::vector<Teleport*> pads_;
     // Snapshots, oldest first, in a ring that only grows.
     std::vector<Snapshot> ring_;
     size_t first_ = 0, count_ = 0;

@@ -11,6 +11,11 @@ Assets::Assets() {
     stopperMat->emission = 0.3f;
     wallMat->emission = 0.25f;
     ballMat->emission = 0.2f;
+    hammerHeadMat->emission = 0.3f;
+    hammerArmMat->emission = 0.2f;
+    padMat->emission = 0.7f;
+    padCoreMat->emission = 0.6f;
+    turbineMat->emission = 0.25f;
 }
 
 }  // namespace zk::content

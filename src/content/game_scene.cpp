@@ -46,6 +46,9 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
     Templates t;
     buildSignBlocks(scene, a, t);
     buildPoperBlocks(scene, a, t);
+    buildHammerBlock(scene, a, t);
+    buildTeleportBlock(scene, a, t);
+    buildForgeBlock(scene, a, t);
     for (GameObject* g : t.blocks) Extensions::setLayer(g, Layers::Default, false);
     buildBlopBlocks(scene, a, t);
     buildArrowReward(scene, a, t);

@@ -71,6 +71,17 @@ GameSounds build() {
     s.praise = Synth::sequence({{midi(72), 0, 0.1f, 1}, {midi(76), 0.07f, 0.1f, 1}, {midi(79), 0.14f, 0.1f, 1},
                                 {midi(84), 0.21f, 0.3f, 1}},
                                Wave::Square, {0.002f, 0.05f, 0.5f, 0.1f}, 0.2f);
+    // A wooden bonk with a click of the head on top.
+    s.hammer = Synth::mix({Synth::sweep(420, 140, 0.16f, Wave::Triangle, {0.001f, 0.06f, 0.3f, 0.06f}, 0.6f),
+                           Synth::noiseBurst(0.05f, 2500, {0.001f, 0.02f, 0.1f, 0.02f}, 0.4f, 17)},
+                          {0, 0});
+    // The engine's roar, looped for as long as it flies.
+    s.turbine = Synth::mix({Synth::noiseBurst(2.0f, 1400, {0.02f, 0.1f, 0.9f, 0.02f}, 0.3f, 19),
+                            Synth::tone(95, 2.0f, Wave::Saw, {0.02f, 0.1f, 0.8f, 0.02f}, 0.12f)},
+                           {0, 0});
+    s.blast = Synth::mix({Synth::sweep(140, 35, 0.6f, Wave::Sine, {0.001f, 0.3f, 0.3f, 0.2f}, 0.9f),
+                          Synth::noiseBurst(0.55f, 1800, {0.001f, 0.25f, 0.2f, 0.2f}, 0.6f, 23)},
+                         {0, 0});
     return s;
 }
 

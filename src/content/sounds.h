@@ -8,7 +8,8 @@ namespace zk {
 
 struct GameSounds {
     std::shared_ptr<AudioClip> tap, blop, menuLoop, levelLoop, whip[3], bam, sign, signDown, stopper,
-        wall, jelly, tubeA, tubeB, firework, arrowLand, praise;
+        wall, jelly, tubeA, tubeB, firework, arrowLand, praise,
+        hammer, turbine, blast;
 };
 
 // Built on first use and shared afterwards.

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "gadgets/blop.h"
+#include "gadgets/hammer.h"
 #include "gadgets/poper.h"
 #include "gadgets/sign.h"
+#include "gadgets/teleport.h"
 #include "support/game_fixture.h"
 
 namespace zk::test {
@@ -90,6 +92,13 @@ protected:
             // A jelly pad squashes when used; its plate stays on the face, beside it in the slot.
             for (Blop* b : root->getComponentsInChildren<Blop>(true))
                 out.push_back(lookOf("jelly pad", where(b), *b->gameObject().parent()));
+            // A hammer hangs from a mount in its face's slot, beside its plate.
+            for (Hammer* h : root->getComponentsInChildren<Hammer>(true)) {
+                const GameObject& slot = *h->gameObject().parent()->parent();
+                out.push_back(lookOf("hammer", block + slot.name, slot));
+            }
+            for (Teleport* t : root->getComponentsInChildren<Teleport>(true))
+                out.push_back(lookOf("teleport pad", where(t), *t->gameObject().parent()));
         }
         // The tube's rings wear the zone's colours like any block.
         out.push_back(lookOf("end tube", "EndTube", gs.endTube->gameObject(), gs.endTube->octagons));
@@ -101,7 +110,7 @@ TEST_F(GadgetLooks, EveryGadgetStandsOutFromItsPlateAndThePlateFromEveryZone) {
     const std::vector<Look> looks = gadgets();
     std::map<std::string, int> kinds;
     for (const Look& l : looks) kinds[l.kind]++;
-    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "end tube"})
+    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "hammer", "teleport pad", "end tube"})
         EXPECT_GT(kinds[k], 0) << k;
 
     std::vector<Color> octagons;
