@@ -11,6 +11,10 @@ Assets::Assets() {
     stopperMat->emission = 0.3f;
     wallMat->emission = 0.25f;
     ballMat->emission = 0.2f;
+    barrelMat->emission = 0.3f;
+    bandMat->emission = 0.35f;
+    bedMat->emission = 0.35f;
+    coilMat->emission = 0.4f;
 }
 
 }  // namespace zk::content

@@ -42,6 +42,9 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
     Templates t;
     buildSignBlocks(scene, a, t);
     buildPoperBlocks(scene, a, t);
+    buildCannonBlock(scene, a, t);
+    buildElasticBedBlock(scene, a, t);
+    buildLauncherComboBlock(scene, a, t);
     for (GameObject* g : t.blocks) Extensions::setLayer(g, Layers::Default, false);
     buildBlopBlocks(scene, a, t);
     buildArrowReward(scene, a, t);

@@ -9,6 +9,8 @@ namespace zk {
 struct GameSounds {
     std::shared_ptr<AudioClip> tap, blop, menuLoop, levelLoop, whip[3], bam, sign, signDown, stopper,
         wall, jelly, tubeA, tubeB, firework, arrowLand, praise;
+    // The cannon's catch and shot, and the elastic bed's springs.
+    std::shared_ptr<AudioClip> cannonClick, cannonBam, boing[3];
 };
 
 // Built on first use and shared afterwards.

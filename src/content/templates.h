@@ -37,12 +37,31 @@ struct SignOptions {
 // reaching below the sign (above it for a downward sign).
 Sign& addSign(GameObject& block, Block* owner, const Assets& a, int face, float y, SignOptions o = {});
 
+// The root of a regular block template `height` high: an octagon and rim per storey, and its
+// connector turned to `exitFace`, where the next block's entry face stands.
+Block& blockRoot(GameObject& root, const Assets& a, float height, float probability, int minrnd,
+                 int maxrnd, bool preventDouble, int exitFace = 0);
+// The block's group of arrow pick-ups, shown or hidden as one when the block is built.
+GameObject& addRewardGroup(GameObject& block, Block& b);
+void addRewardArrow(GameObject& group, const Assets& a, int face, float y);
+
 // Step, Gate, Bend, Walls, Streak, Trap, Zigzag: signs, stoppers and walls.
 void buildSignBlocks(Scene& scene, const Assets& a, Templates& t);
 // PoperRing and TowerGem, and Tower, the block that stacks them.
 void buildPoperBlocks(Scene& scene, const Assets& a, Templates& t);
 // Quillet and BlopBlock, the block that grows a stack of them along the column.
 void buildBlopBlocks(Scene& scene, const Assets& a, Templates& t);
+// A cannon on a face, its mouth's top at y, shooting the caught ball up to `apex`.
+Cannon& addCannon(GameObject& block, const Assets& a, int face, float mouthY, float apex);
+// An elastic bed on a face, its top at y, throwing the ball up to `apex`.
+ElasticBed& addElasticBed(GameObject& block, const Assets& a, int face, float topY, float apex);
+// Cannon: one cannon a face over from the entry sign.
+void buildCannonBlock(Scene& scene, const Assets& a, Templates& t);
+// ElasticBed: one bed a face over from the entry sign.
+void buildElasticBedBlock(Scene& scene, const Assets& a, Templates& t);
+// Launchpad: a bed that throws the ball to a cannon, with signs on the wrong turns.
+void buildLauncherComboBlock(Scene& scene, const Assets& a, Templates& t);
+
 // The pooled arrow that flies from the ball to the HUD's arrow counter.
 void buildArrowReward(Scene& scene, const Assets& a, Templates& t);
 // The default ball skin.

@@ -25,6 +25,8 @@ class PoperRing;
 class BlopBlock;
 class Quillet;
 class Blop;
+class Cannon;
+class ElasticBed;
 class EndTube;
 class FireWork;
 class RewardTrigger;
