@@ -51,6 +51,12 @@ private:
         float heading = 0;  // degrees about the column's axis, in the column's own frame
         bool main = false;  // an upward sign on a storey's sign line: the way up
     };
+    // A cannon or an elastic bed: where a ball dropping on it is taken and sent up.
+    struct LauncherView {
+        Ref<Block> block;
+        float catchY = 0;   // height of the ball's centre when it lands in or on it
+        float heading = 0;  // degrees about the column's axis, in the column's own frame
+    };
     enum : unsigned char { kHidden = 0, kSpent = 1, kArmed = 2 };
     // What was on screen in one frame.
     struct Snapshot {
@@ -60,6 +66,7 @@ private:
         float heading = 0;      // the column's drawn heading
         bool moving = false;    // the ball is in flight (not held at the start or in the tube)
         std::vector<unsigned char> signs;  // per SignView
+        std::vector<unsigned char> launchers;  // per LauncherView: shown or not
     };
 
     void tapScreen(float x, float y);
@@ -71,6 +78,10 @@ private:
     int catcher(const Snapshot& s) const;
     void steer();
     int stepsFrom(float signHeading, int intent) const;
+    void tapToward(int steps);
+    void gatherLaunchers(Block& b, float nutHeading);
+    // The launcher to let the ball drop on, or -1; `wait` when the ball must rise past it first.
+    int launcher(const Snapshot& s, bool& wait) const;
 
     int taps_ = 0;
     unsigned long long lastTapFrame_ = 0;
@@ -81,6 +92,7 @@ private:
     struct Views {
         std::vector<Ref<Block>> blocks;  // the column's blocks they were gathered from
         std::vector<SignView> signs;
+        std::vector<LauncherView> launchers;
     } views_;
     std::vector<Sign*> scratch_;
     // Snapshots, oldest first, in a ring that only grows.

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gadgets/blop.h"
+#include "gadgets/cannon.h"
+#include "gadgets/elastic_bed.h"
 #include "gadgets/poper.h"
 #include "gadgets/sign.h"
 #include "support/game_fixture.h"
@@ -90,6 +92,11 @@ protected:
             // A jelly pad squashes when used; its plate stays on the face, beside it in the slot.
             for (Blop* b : root->getComponentsInChildren<Blop>(true))
                 out.push_back(lookOf("jelly pad", where(b), *b->gameObject().parent()));
+            for (Cannon* c : root->getComponentsInChildren<Cannon>(true))
+                out.push_back(lookOf("cannon", where(c), c->gameObject()));
+            // A bed moves on its springs; its plate, base and coils stay in the slot beside it.
+            for (ElasticBed* e : root->getComponentsInChildren<ElasticBed>(true))
+                out.push_back(lookOf("elastic bed", where(e), *e->gameObject().parent()));
         }
         // The tube's rings wear the zone's colours like any block.
         out.push_back(lookOf("end tube", "EndTube", gs.endTube->gameObject(), gs.endTube->octagons));
@@ -101,7 +108,7 @@ TEST_F(GadgetLooks, EveryGadgetStandsOutFromItsPlateAndThePlateFromEveryZone) {
     const std::vector<Look> looks = gadgets();
     std::map<std::string, int> kinds;
     for (const Look& l : looks) kinds[l.kind]++;
-    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "end tube"})
+    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "cannon", "elastic bed", "end tube"})
         EXPECT_GT(kinds[k], 0) << k;
 
     std::vector<Color> octagons;

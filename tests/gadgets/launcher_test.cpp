@@ -203,34 +203,46 @@ TEST_F(LauncherTest, BedThrowsOnlyWhileSpringingBackWithTheBallAboveIt) {
 }
 
 TEST_F(LauncherTest, BedHangsOnTheHubsSpringsAndThrowsADroppedBall) {
-    Block& block = addBlock("ElasticBed");
-    ElasticBed& bed = *block.gameObject().getComponentInChildren<ElasticBed>();
-    const auto joints = block.gameObject().getComponentsInChildren<SpringJoint>();
-    ASSERT_FALSE(joints.empty());
-    for (SpringJoint* j : joints) EXPECT_EQ(j->connectedBody.get(), gs.nut->body.get());
-    GameObject& bedObj = bed.body->gameObject();
-    const Vec3 rest = bedObj.localPosition();
-    // Turned with the column, the bed keeps its place on the block and its level.
-    bringToFront(bedObj);
-    frames(60);
-    for (SpringJoint* j : joints) EXPECT_FALSE(j->autoConfigureConnectedAnchor);
-    EXPECT_LT(glm::length(bedObj.localPosition() - rest), 0.05f);
-    EXPECT_NEAR(bedObj.up().y, 1, 1e-4f);
+    // A block the column hides in the frame it was built in first runs when it comes into view.
+    for (bool hiddenAtBuild : {false, true}) {
+        SCOPED_TRACE(hiddenAtBuild ? "hidden at the build" : "shown at the build");
+        gs.column->AddBlock(prefab("ElasticBed"));
+        Block& block = *gs.column->blocks.back();
+        if (hiddenAtBuild) block.gameObject().setActive(false);
+        engine->subsystem<PhysicsWorld>()->endFrame();
+        ElasticBed& bed = *block.gameObject().getComponentInChildren<ElasticBed>(true);
+        const auto joints = block.gameObject().getComponentsInChildren<SpringJoint>(true);
+        ASSERT_FALSE(joints.empty());
+        for (SpringJoint* j : joints) EXPECT_EQ(j->connectedBody.get(), gs.nut->body.get());
+        GameObject& bedObj = bed.body->gameObject();
+        const Vec3 rest = bedObj.localPosition();
+        // Shown (the ball within its span), turned with the column: the bed keeps its place on
+        // the block and its level.
+        ball().body->setKinematic(true);
+        ball().gameObject().setPosition(block.gameObject().position() + Vec3(0, 1, 0));
+        frames(1);
+        ASSERT_TRUE(block.gameObject().activeInScene());
+        bringToFront(bedObj);
+        frames(60);
+        for (SpringJoint* j : joints) EXPECT_FALSE(j->autoConfigureConnectedAnchor);
+        EXPECT_LT(glm::length(bedObj.localPosition() - rest), 0.05f);
+        EXPECT_NEAR(bedObj.up().y, 1, 1e-4f);
 
-    // A ball dropped on it presses it down and is thrown up at the bed's speed, with a boing.
-    const float top = bedObj.position().y;
-    releaseBall(top + 1.2f, 0);
-    float lowestBed = top, fastest = 0;
-    ASSERT_TRUE(runUntil([&] {
-        lowestBed = std::min(lowestBed, bedObj.position().y);
-        fastest = std::max(fastest, ball().body->velocity().y);
-        return ball().gameObject().position().y > top + 1.5f;
-    }, 180));
-    EXPECT_LT(lowestBed, top - 0.05f);
-    EXPECT_NEAR(fastest, bed.speed, 0.3f);
-    int playing = 0;
-    for (auto& s : bed.sounds) playing += s->isPlaying();
-    EXPECT_EQ(playing, 1);
+        // A ball dropped on it presses it down and is thrown up at the bed's speed, with a boing.
+        const float top = bedObj.position().y;
+        releaseBall(top + 1.2f, 0);
+        float lowestBed = top, fastest = 0;
+        ASSERT_TRUE(runUntil([&] {
+            lowestBed = std::min(lowestBed, bedObj.position().y);
+            fastest = std::max(fastest, ball().body->velocity().y);
+            return ball().gameObject().position().y > top + 1.5f;
+        }, 180));
+        EXPECT_LT(lowestBed, top - 0.05f);
+        EXPECT_NEAR(fastest, bed.speed, 0.3f);
+        int playing = 0;
+        for (auto& s : bed.sounds) playing += s->isPlaying();
+        EXPECT_EQ(playing, 1);
+    }
 }
 
 }  // namespace
