@@ -78,7 +78,7 @@ void buildCannonBlock(Scene& scene, const Assets& a, Templates& t) {
     // the column is turned under it, and shoots it to the block above, whose entry face stands
     // over the cannon.
     GameObject& g = blockTemplate(scene, t, "Cannon");
-    Block& b = blockRoot(g, a, 2 * kBlockHeight, 3, 0, 1, true, 1);
+    Block& b = blockRoot(g, a, 2 * kBlockHeight, 3, 0, 1, false, 1);
     // A unit over the mouth, so a column turned while the ball still rises past the cannon lets
     // it clear the mouth before it drops in.
     SignOptions high;

@@ -77,7 +77,7 @@ void buildElasticBedBlock(Scene& scene, const Assets& a, Templates& t) {
     // 11: the entry sign throws the ball; a bed one face over catches it as it drops if the column
     // is turned under it, and throws it to the block above, whose entry face stands over the bed.
     GameObject& g = blockTemplate(scene, t, "ElasticBed");
-    Block& b = blockRoot(g, a, 2 * kBlockHeight, 3, 0, 1, true, -1);
+    Block& b = blockRoot(g, a, 2 * kBlockHeight, 3, 0, 1, false, -1);
     addSign(g, &b, a, 0, kSignY);
     addElasticBed(g, a, -1, 0.85f, 2 * kBlockHeight + 0.25f);
     GameObject& r = addRewardGroup(g, b);
