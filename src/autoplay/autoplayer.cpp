@@ -9,6 +9,8 @@
 #include "core/level.h"
 #include "core/tuning.h"
 #include "gadgets/hammer.h"
+#include "gadgets/cannon.h"
+#include "gadgets/elastic_bed.h"
 #include "gadgets/sign.h"
 #include "gadgets/teleport.h"
 #include "platform/loop/engine.h"
@@ -27,6 +29,9 @@ float contactOf(float signY) { return signY - kSignReach - kBallRadius; }
 float topOf(float signY) { return signY + kSignTop + kBallRadius; }
 // How far above the top of its flight the autoplayer still expects the ball to reach a sign.
 constexpr float kReachSlack = 0.05f;
+// How far below where it lands in a cannon or on a bed a dropping ball is still being taken
+// (the bed gives under it).
+constexpr float kLanding = 0.35f;
 
 }  // namespace
 
@@ -55,6 +60,7 @@ void Autoplayer::rebuildViews() {
     views_.blocks.assign(blocks.begin(), blocks.end());
     views_.signs.clear();
     views_.gadgets.clear();
+    views_.launchers.clear();
     const float nutHeading = col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f;
     for (const Ref<Block>& ref : blocks) {
         Block* b = ref.get();
@@ -75,6 +81,7 @@ void Autoplayer::rebuildViews() {
             views_.signs.push_back(v);
         }
         viewGadgets(*b, nutHeading);
+        gatherLaunchers(*b, nutHeading);
     }
     // The old snapshots describe the old signs; a new column stands at rest.
     count_ = 0;
@@ -111,6 +118,11 @@ void Autoplayer::observe() {
         s.signs[i] = st;
     }
     observeGadgets(s);
+    s.launchers.resize(views_.launchers.size());
+    for (size_t i = 0; i < views_.launchers.size(); ++i) {
+        const Block* b = views_.launchers[i].block.get();
+        s.launchers[i] = b && b->gameObject().activeInScene();
+    }
     // Keep one snapshot as old as the reaction time, and the newer ones.
     const double seen = s.at - reaction;
     while (count_ >= 2 && ring_[(first_ + 1) % ring_.size()].at <= seen) {
@@ -255,6 +267,49 @@ bool Autoplayer::gadgetAhead(const Snapshot& s, float& heading) const {
     return true;
 }
 
+void Autoplayer::gatherLaunchers(Block& b, float nutHeading) {
+    auto add = [&](const GameObject& g) {
+        const Vec3 p = g.position();
+        views_.launchers.push_back({Ref<Block>(&b), p.y + kBallRadius, wrapDegrees(headingOf(p) - nutHeading)});
+    };
+    // A cannon's object stands at its mouth's rim, a bed's body at its top.
+    for (Cannon* c : b.gameObject().getComponentsInChildren<Cannon>(true)) add(c->gameObject());
+    for (ElasticBed* e : b.gameObject().getComponentsInChildren<ElasticBed>(true))
+        if (e->body) add(e->body->gameObject());
+}
+
+int Autoplayer::launcher(const Snapshot& s, bool& wait) const {
+    // Where the ball tops out, or where it is when already dropping.
+    const float g = -gravityY();
+    const float apex = s.ballVy > 0 && g > 0 ? s.ballY + s.ballVy * s.ballVy / (2 * g) : s.ballY;
+    // Where the first sign below would take the dropping ball, as catcher() judges it: a
+    // launcher above that takes the ball first.
+    float signCatch = -1e9f;
+    for (size_t i = 0; i < views_.signs.size(); ++i) {
+        const SignView& v = views_.signs[i];
+        if (!v.main || s.signs[i] == kHidden || apex < contactOf(v.y)) continue;
+        const float h = s.signs[i] == kArmed ? std::min(apex, topOf(v.y)) : std::min(apex, v.y - kSignRearm);
+        signCatch = std::max(signCatch, h);
+    }
+    int best = -1;
+    for (size_t i = 0; i < views_.launchers.size(); ++i) {
+        const LauncherView& l = views_.launchers[i];
+        if (!s.launchers[i] || l.catchY <= signCatch) continue;
+        // Rising: it must clear the launcher to drop on it. Dropping: it may be landing on it
+        // already, and the column must stay put.
+        if (s.ballVy > 0 ? l.catchY + kReachSlack > apex : l.catchY - kLanding > apex) continue;
+        if (best < 0 || l.catchY > views_.launchers[best].catchY) best = static_cast<int>(i);
+    }
+    if (best < 0) return -1;
+    // Turn it under the ball only once the ball is over it when the turn lands, so the ball
+    // drops in from above rather than meeting its side.
+    constexpr float kTurnTime = 0.15f;
+    const float dt = static_cast<float>(Time::unscaledTimeExact() - s.at) * s.timeScale + kTurnTime;
+    const float y = s.ballY + s.ballVy * dt - 0.5f * g * dt * dt;
+    wait = s.ballVy > 0 && y < views_.launchers[best].catchY + kReachSlack;
+    return best;
+}
+
 void Autoplayer::tapScreen(float x, float y) {
     Engine::current().input().tap(x, y);
     lastTapFrame_ = Engine::current().time().frameCount;
@@ -289,6 +344,22 @@ void Autoplayer::steer() {
     target_ = t;
     if (!gadget && t < 0) return;
     const int steps = stepsFrom(gadget ? heading : views_.signs[t].heading, intent_);
+    if (t < 0) {
+        bool wait = false;
+        const int l = launcher(*s, wait);
+        if (l >= 0) {
+            target_ = -1;
+            if (!wait) tapToward(stepsFrom(views_.launchers[l].heading, intent_));
+            return;
+        }
+    }
+    if (t < 0) t = catcher(*s);
+    target_ = t;
+    if (t < 0) return;
+    tapToward(stepsFrom(views_.signs[t].heading, intent_));
+}
+
+void Autoplayer::tapToward(int steps) {
     if (steps == 0) return;
     Engine& e = Engine::current();
     const float w = static_cast<float>(e.input().screenWidth());

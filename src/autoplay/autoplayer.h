@@ -64,6 +64,12 @@ private:
         float heading = 0;  // degrees about the column's axis, in the column's own frame
         double swungAt = -1e9;  // unscaled time a swing of the hammer was last seen
     };
+    // A cannon or an elastic bed: where a ball dropping on it is taken and sent up.
+    struct LauncherView {
+        Ref<Block> block;
+        float catchY = 0;   // height of the ball's centre when it lands in or on it
+        float heading = 0;  // degrees about the column's axis, in the column's own frame
+    };
     enum : unsigned char { kHidden = 0, kSpent = 1, kArmed = 2 };
     // What was on screen in one frame.
     struct Snapshot {
@@ -75,6 +81,7 @@ private:
         std::vector<unsigned char> signs;  // per SignView
         std::vector<unsigned char> gadgets;  // per GadgetView: kHidden, kSpent (busy) or kArmed (ready)
         double flightSeen = -1;  // unscaled time a turbine was first seen carrying the ball, or -1
+        std::vector<unsigned char> launchers;  // per LauncherView: shown or not
     };
 
     void tapScreen(float x, float y);
@@ -93,6 +100,10 @@ private:
     float apexOf(const Snapshot& s) const;
     // The heading of a ready hammer or pad the rising ball can reach, when no sign is in reach.
     bool gadgetAhead(const Snapshot& s, float& heading) const;
+    void tapToward(int steps);
+    void gatherLaunchers(Block& b, float nutHeading);
+    // The launcher to let the ball drop on, or -1; `wait` when the ball must rise past it first.
+    int launcher(const Snapshot& s, bool& wait) const;
 
     int taps_ = 0;
     unsigned long long lastTapFrame_ = 0;
@@ -105,6 +116,7 @@ private:
         std::vector<Ref<Block>> blocks;  // the column's blocks they were gathered from
         std::vector<SignView> signs;
         std::vector<GadgetView> gadgets;
+        std::vector<LauncherView> launchers;
     } views_;
     std::vector<Sign*> scratch_;
     std::vector<Hammer*> hammers_;

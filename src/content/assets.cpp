@@ -16,6 +16,10 @@ Assets::Assets() {
     padMat->emission = 0.7f;
     padCoreMat->emission = 0.6f;
     turbineMat->emission = 0.25f;
+    barrelMat->emission = 0.3f;
+    bandMat->emission = 0.35f;
+    bedMat->emission = 0.35f;
+    coilMat->emission = 0.4f;
 }
 
 }  // namespace zk::content

@@ -48,6 +48,17 @@ struct Assets {
     std::shared_ptr<Material> padMat = Material::create(rgb(0.35f, 0.95f, 1.0f), ShaderKind::Lit);
     std::shared_ptr<Material> padCoreMat = Material::create(rgb(0.85f, 0.5f, 1.0f), ShaderKind::Lit);
     std::shared_ptr<Material> turbineMat = Material::create(rgb(0.78f, 0.80f, 0.86f), ShaderKind::Lit);
+    // The cannon's barrel and band, the elastic bed's mat and coils.
+    std::shared_ptr<Mesh> barrel = Mesh::cylinder(0.26f, 0.55f, 24);
+    std::shared_ptr<Mesh> barrelRing = Mesh::torus(0.25f, 0.05f, 28, 10);
+    std::shared_ptr<Mesh> bedMesh = Mesh::box(Vec3(0.6f, 0.1f, 0.5f));
+    std::shared_ptr<Mesh> bedEdge = Mesh::box(Vec3(0.66f, 0.04f, 0.56f));
+    std::shared_ptr<Mesh> bedBase = Mesh::box(Vec3(0.66f, 0.06f, 0.34f));
+    std::shared_ptr<Mesh> coilTurn = Mesh::torus(0.07f, 0.016f, 16, 6);
+    std::shared_ptr<Material> barrelMat = Material::create(rgb(0.70f, 0.76f, 0.88f), ShaderKind::Lit);
+    std::shared_ptr<Material> bandMat = Material::create(rgb(1.0f, 0.42f, 0.22f), ShaderKind::Lit);
+    std::shared_ptr<Material> bedMat = Material::create(rgb(0.45f, 0.58f, 1.0f), ShaderKind::Lit);
+    std::shared_ptr<Material> coilMat = Material::create(rgb(0.86f, 0.88f, 0.92f), ShaderKind::Lit);
     std::shared_ptr<Material> flashMat = Material::create(rgb(1, 1, 1, 0.55f), ShaderKind::UnlitTransparent);
     Assets();
 };

@@ -79,6 +79,7 @@ void addWall(GameObject& block, const Assets& a, int face, float y) {
     addRenderer(body, a.wallMesh, a.wallMat);
 }
 
+
 GameObject& addRewardGroup(GameObject& block, Block& b) {
     GameObject& group = child(block, "Rewards");
     b.rewards.reset(&group);

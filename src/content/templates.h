@@ -68,6 +68,17 @@ void buildHammerBlock(Scene& scene, const Assets& a, Templates& t);
 void buildTeleportBlock(Scene& scene, const Assets& a, Templates& t);
 // Forge: a hammer over the entry sign batting the ball to a pad one face over, stoppers the other way.
 void buildForgeBlock(Scene& scene, const Assets& a, Templates& t);
+// A cannon on a face, its mouth's top at y, shooting the caught ball up to `apex`.
+Cannon& addCannon(GameObject& block, const Assets& a, int face, float mouthY, float apex);
+// An elastic bed on a face, its top at y, throwing the ball up to `apex`.
+ElasticBed& addElasticBed(GameObject& block, const Assets& a, int face, float topY, float apex);
+// Cannon: one cannon a face over from the entry sign.
+void buildCannonBlock(Scene& scene, const Assets& a, Templates& t);
+// ElasticBed: one bed a face over from the entry sign.
+void buildElasticBedBlock(Scene& scene, const Assets& a, Templates& t);
+// Launchpad: a bed that throws the ball to a cannon, with signs on the wrong turns.
+void buildLauncherComboBlock(Scene& scene, const Assets& a, Templates& t);
+
 // The pooled arrow that flies from the ball to the HUD's arrow counter.
 void buildArrowReward(Scene& scene, const Assets& a, Templates& t);
 // The default ball skin.

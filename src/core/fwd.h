@@ -28,6 +28,8 @@ class Blop;
 class Hammer;
 class Teleport;
 class Turbine;
+class Cannon;
+class ElasticBed;
 class EndTube;
 class FireWork;
 class RewardTrigger;

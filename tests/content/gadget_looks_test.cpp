@@ -9,6 +9,8 @@
 
 #include "gadgets/blop.h"
 #include "gadgets/hammer.h"
+#include "gadgets/cannon.h"
+#include "gadgets/elastic_bed.h"
 #include "gadgets/poper.h"
 #include "gadgets/sign.h"
 #include "gadgets/teleport.h"
@@ -99,6 +101,11 @@ protected:
             }
             for (Teleport* t : root->getComponentsInChildren<Teleport>(true))
                 out.push_back(lookOf("teleport pad", where(t), *t->gameObject().parent()));
+            for (Cannon* c : root->getComponentsInChildren<Cannon>(true))
+                out.push_back(lookOf("cannon", where(c), c->gameObject()));
+            // A bed moves on its springs; its plate, base and coils stay in the slot beside it.
+            for (ElasticBed* e : root->getComponentsInChildren<ElasticBed>(true))
+                out.push_back(lookOf("elastic bed", where(e), *e->gameObject().parent()));
         }
         // The tube's rings wear the zone's colours like any block.
         out.push_back(lookOf("end tube", "EndTube", gs.endTube->gameObject(), gs.endTube->octagons));
@@ -110,7 +117,7 @@ TEST_F(GadgetLooks, EveryGadgetStandsOutFromItsPlateAndThePlateFromEveryZone) {
     const std::vector<Look> looks = gadgets();
     std::map<std::string, int> kinds;
     for (const Look& l : looks) kinds[l.kind]++;
-    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "hammer", "teleport pad", "end tube"})
+    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "hammer", "teleport pad", "cannon", "elastic bed", "end tube"})
         EXPECT_GT(kinds[k], 0) << k;
 
     std::vector<Color> octagons;
