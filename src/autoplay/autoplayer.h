@@ -51,6 +51,13 @@ private:
         float heading = 0;  // degrees about the column's axis, in the column's own frame
         bool main = false;  // an upward sign on a storey's sign line: the way up
     };
+    // A fan as the player sees it: its air column on a face of the column.
+    struct FanView {
+        Ref<Fan> fan;
+        Ref<Block> block;
+        float bottom = 0, top = 0;  // heights of the updraft's foot and top
+        float heading = 0;          // degrees about the column's axis, in the column's own frame
+    };
     enum : unsigned char { kHidden = 0, kSpent = 1, kArmed = 2 };
     // What was on screen in one frame.
     struct Snapshot {
@@ -60,6 +67,7 @@ private:
         float heading = 0;      // the column's drawn heading
         bool moving = false;    // the ball is in flight (not held at the start or in the tube)
         std::vector<unsigned char> signs;  // per SignView
+        std::vector<unsigned char> fans;   // per FanView: kHidden or kArmed (drawn)
     };
 
     void tapScreen(float x, float y);
@@ -69,6 +77,13 @@ private:
     const Snapshot* delayed() const;
     int rising(const Snapshot& s) const;
     int catcher(const Snapshot& s) const;
+    // Fans: gathered with the signs, seen with them; the ball riding one is left to it, one met
+    // before the sign `ahead` (or a falling ball's catcher `below`) is steered for instead.
+    void gatherFans(const Block& b, float nutHeading);
+    void observeFans(Snapshot& s) const;
+    bool ridingFan(const Snapshot& s) const;
+    int fanAhead(const Snapshot& s, int ahead) const;
+    int fanBelow(const Snapshot& s, int below) const;
     void steer();
     int stepsFrom(float signHeading, int intent) const;
 
@@ -81,8 +96,10 @@ private:
     struct Views {
         std::vector<Ref<Block>> blocks;  // the column's blocks they were gathered from
         std::vector<SignView> signs;
+        std::vector<FanView> fans;
     } views_;
     std::vector<Sign*> scratch_;
+    std::vector<Fan*> fanScratch_;
     // Snapshots, oldest first, in a ring that only grows.
     std::vector<Snapshot> ring_;
     size_t first_ = 0, count_ = 0;
@@ -90,6 +107,7 @@ private:
     // The column's heading the taps aim for, in eighth turns: a player knows the taps made.
     int intent_ = 0;
     int target_ = -1;  // index in views_.signs
+    int fanTarget_ = -1;  // index in views_.fans, when steering for a fan
 };
 
 }  // namespace zk

@@ -42,6 +42,10 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
     Templates t;
     buildSignBlocks(scene, a, t);
     buildPoperBlocks(scene, a, t);
+    buildFanBlock(scene, a, t);
+    buildPoperRayBlock(scene, a, t);
+    buildPoperWayBlock(scene, a, t);
+    buildPoperComboBlock(scene, a, t);
     for (GameObject* g : t.blocks) Extensions::setLayer(g, Layers::Default, false);
     buildBlopBlocks(scene, a, t);
     buildArrowReward(scene, a, t);

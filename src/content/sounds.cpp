@@ -71,6 +71,9 @@ GameSounds build() {
     s.praise = Synth::sequence({{midi(72), 0, 0.1f, 1}, {midi(76), 0.07f, 0.1f, 1}, {midi(79), 0.14f, 0.1f, 1},
                                 {midi(84), 0.21f, 0.3f, 1}},
                                Wave::Square, {0.002f, 0.05f, 0.5f, 0.1f}, 0.2f);
+    s.fan = Synth::mix({Synth::noiseBurst(0.6f, 700, {0.08f, 0.2f, 0.6f, 0.25f}, 0.4f, 17),
+                        Synth::sweep(90, 140, 0.6f, Wave::Sine, {0.05f, 0.2f, 0.5f, 0.2f}, 0.25f)},
+                       {0, 0});
     return s;
 }
 

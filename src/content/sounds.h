@@ -9,6 +9,7 @@ namespace zk {
 struct GameSounds {
     std::shared_ptr<AudioClip> tap, blop, menuLoop, levelLoop, whip[3], bam, sign, signDown, stopper,
         wall, jelly, tubeA, tubeB, firework, arrowLand, praise;
+    std::shared_ptr<AudioClip> fan;  // the updraft's rush of air
 };
 
 // Built on first use and shared afterwards.
