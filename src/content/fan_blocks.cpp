@@ -17,9 +17,9 @@ struct FanLooks {
     std::shared_ptr<Mesh> housing = Mesh::torus(0.3f, 0.05f, 24, 8);
     std::shared_ptr<Mesh> blade = Mesh::box(Vec3(0.5f, 0.03f, 0.09f));
     std::shared_ptr<Mesh> bracket = Mesh::box(Vec3(0.08f, 0.06f, 0.3f));
-    std::shared_ptr<Mesh> air = Mesh::torus(0.25f, 0.022f, 24, 6);
+    std::shared_ptr<Mesh> air = Mesh::torus(0.3f, 0.035f, 24, 6);
     std::shared_ptr<Material> fanMat = Material::create(rgb(0.35f, 0.95f, 1.0f), ShaderKind::Lit);
-    std::shared_ptr<Material> airMat = Material::create(rgb(0.85f, 1.0f, 1.0f, 1), ShaderKind::Transparent);
+    std::shared_ptr<Material> airMat = Material::create(rgb(0.8f, 1.0f, 1.0f, 1), ShaderKind::UnlitTransparent);
     FanLooks() {
         fanMat->emission = 0.45f;
         airMat->emission = 0.8f;
@@ -43,7 +43,7 @@ GameObject& buildFanRing(Scene& scene) {
     body.mass = 0.05f;
     ring.body.reset(&body);
     ring._renrerer.reset(&addRenderer(g, l.air, l.airMat));
-    ring.initialAlpha = 0.55f;
+    ring.initialAlpha = 0.8f;
     return g;
 }
 
@@ -77,16 +77,19 @@ Fan& addFan(GameObject& block, const Assets& a, GameObject& ringPrefab, int face
 
 void buildFanBlock(Scene& scene, const Assets& a, Templates& t) {
     // A sign throws the ball up its face; one tap brings the fan beside it in front, and the
-    // fan's updraft carries the ball to the next block, which stands over the fan's face.
+    // fan's updraft carries the ball two storeys up to the next block, which stands over the
+    // fan's face.
     GameObject& g = blockTemplate(scene, t, "Fan");
     auto& b = g.addComponent<Block>();
     b.probability = 3;
     b.minrnd = 0;
     b.maxrnd = 1;
     b.preventDouble = true;
-    addOctagon(g, a, b.octagons);
-    addOctagon(g, a, b.octagons, kBlockHeight, 2 * kBlockHeight - 0.08f);
-    GameObject& connector = child(g, "Connector", Vec3(0, 2 * kBlockHeight, 0));
+    for (int i = 0; i < 3; ++i) {
+        const float y = kBlockHeight * static_cast<float>(i);
+        addOctagon(g, a, b.octagons, y, y + kBlockHeight - 0.08f);
+    }
+    GameObject& connector = child(g, "Connector", Vec3(0, 3 * kBlockHeight, 0));
     connector.setLocalRotation(angleAxisDegrees(45, kUp));
     b.connector.reset(&connector);
     addSign(g, &b, a, 0, kSignY);

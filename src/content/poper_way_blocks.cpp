@@ -144,7 +144,7 @@ void buildPoperComboBlock(Scene& scene, const Assets& a, Templates& t) {
     ray.rayRings.emplace_back(&r);
     addOctagon(r, a, b.octagons);
     addOctagon(r, a, b.octagons, kBlockHeight, 2 * kBlockHeight - 0.08f);
-    addFan(r, a, buildFanRing(scene), 0, kFanY - kBlockHeight, kFanLift);
+    addFan(r, a, buildFanRing(scene), 0, kFanY - kBlockHeight, kFanStoreyLift);
     addWallAt(r, a, 2, kObstacleY - 0.3f);
     addWallAt(r, a, -2, kObstacleY - 0.3f);
     addSign(r, &b, a, 1, kSignY + kBlockHeight);

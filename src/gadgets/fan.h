@@ -25,7 +25,7 @@ public:
     float ringDistance = 0.2f;     // world units between rings
     Ref<AudioSource> sound;
     float minUP = 2;               // world units from the fan within which a falling ball is pushed too
-    int poolSize = 24;             // rings made when the fan is created (scene data): the most in flight
+    int poolSize = 40;             // rings made when the fan is created: more than ever fly at once
 
     void awake() override;
     void onTriggerEnter(Collider& other) override;
