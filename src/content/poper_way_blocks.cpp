@@ -15,6 +15,7 @@ namespace {
 
 struct StairLooks {
     std::shared_ptr<Mesh> step = Mesh::box(Vec3(0.5f, 0.06f, 0.26f));
+    std::shared_ptr<Mesh> stepRim = Mesh::box(Vec3(0.56f, 0.04f, 0.32f));
     std::shared_ptr<Mesh> pole = Mesh::cylinder(0.03f, 0.5f, 8);
     std::shared_ptr<Mesh> side = Mesh::arrow(0.3f, 0.36f, 0.06f);
     std::shared_ptr<Material> stepMat = Material::create(rgb(0.55f, 1.0f, 0.4f), ShaderKind::Lit);
@@ -108,10 +109,12 @@ void buildPoperWayBlock(Scene& scene, const Assets& a, Templates& t) {
     GameObject& group = child(post, "Post", Vec3(0, 0, 0));
     palo.group.reset(&group);
     // The step under the sign rises towards the next post (the staircase mirrors it to the way
-    // it turns), on a pole down the face.
+    // it turns), on a pole down the face: dark on a light rim, like the plates, so it reads on
+    // every block colour, with a bright pole.
     GameObject& tread = child(group, "Step", Vec3(0, -0.36f, kRail - 0.16f));
     tread.setLocalRotation(angleAxisDegrees(12, kForward));
-    addRenderer(tread, l.step, l.stepMat);
+    addRenderer(tread, l.step, a.plateMat);
+    addRenderer(child(tread, "Rim", Vec3(0, -0.03f, 0)), l.stepRim, a.plateFrameMat);
     addRenderer(child(group, "Pole", Vec3(0.2f, -0.62f, kRail - 0.16f)), l.pole, l.stepMat);
 
     GameObject& g = blockTemplate(scene, t, "Stair");
