@@ -31,12 +31,14 @@ const StairLooks& stairLooks() {
     return l;
 }
 
+// Blocks that end on a sign of their top storey's sign line: the one after may stand two faces
+// over, as after a plain step.
 Block& storeys(GameObject& root, const Assets& a, int n, float probability) {
     auto& b = root.addComponent<Block>();
     b.probability = probability;
     b.minrnd = 0;
     b.maxrnd = 1;
-    b.preventDouble = true;
+    b.preventDouble = false;
     for (int i = 0; i < n; ++i) {
         const float y = kBlockHeight * static_cast<float>(i);
         addOctagon(root, a, b.octagons, y, y + kBlockHeight - 0.08f);
