@@ -11,6 +11,8 @@
 #include "gadgets/hammer.h"
 #include "gadgets/cannon.h"
 #include "gadgets/elastic_bed.h"
+#include "gadgets/fan.h"
+#include "gadgets/poper_way.h"
 #include "gadgets/sign.h"
 #include "gadgets/teleport.h"
 #include "platform/loop/engine.h"
@@ -61,6 +63,7 @@ void Autoplayer::rebuildViews() {
     views_.signs.clear();
     views_.gadgets.clear();
     views_.launchers.clear();
+    views_.fans.clear();
     const float nutHeading = col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f;
     for (const Ref<Block>& ref : blocks) {
         Block* b = ref.get();
@@ -68,6 +71,8 @@ void Autoplayer::rebuildViews() {
         scratch_.clear();
         b->gameObject().getComponentsInChildren<Sign>(scratch_, true);
         const float base = b->gameObject().position().y;
+        // A staircase's steps are all on the way up, whatever their height.
+        const bool stair = b->gameObject().getComponent<PoperWay>() != nullptr;
         for (Sign* s : scratch_) {
             SignView v;
             v.sign.reset(s);
@@ -77,16 +82,97 @@ void Autoplayer::rebuildViews() {
             v.heading = wrapDegrees(headingOf(p) - nutHeading);
             // Signs between the storeys' sign lines are the bold player's detours.
             const float inStorey = std::fmod(p.y - base, kBlockHeight);
-            v.main = s->gameObject().up().y > 0.5f && std::abs(inStorey - kSignY) < 0.25f;
+            v.main = s->gameObject().up().y > 0.5f && (stair || std::abs(inStorey - kSignY) < 0.25f);
             views_.signs.push_back(v);
         }
         viewGadgets(*b, nutHeading);
         gatherLaunchers(*b, nutHeading);
+        gatherFans(*b, nutHeading);
     }
     // The old snapshots describe the old signs; a new column stands at rest.
     count_ = 0;
     intent_ = static_cast<int>(std::lround(nutHeading / 45.0f));
     target_ = -1;
+    fanTarget_ = -1;
+}
+
+void Autoplayer::gatherFans(const Block& b, float nutHeading) {
+    fanScratch_.clear();
+    b.gameObject().getComponentsInChildren<Fan>(fanScratch_, true);
+    for (Fan* f : fanScratch_) {
+        // The air column shows as high as the updraft's volume reaches.
+        const BoxCollider* box = f->gameObject().getComponent<BoxCollider>();
+        if (!box) continue;
+        FanView v;
+        v.fan.reset(f);
+        v.block.reset(const_cast<Block*>(&b));
+        const Vec3 p = f->gameObject().position();
+        const float mid = p.y + box->center.y;
+        v.bottom = mid - box->size.y * 0.5f;
+        v.top = mid + box->size.y * 0.5f;
+        v.heading = wrapDegrees(headingOf(p) - nutHeading);
+        views_.fans.push_back(v);
+    }
+}
+
+void Autoplayer::observeFans(Snapshot& s) const {
+    s.fans.resize(views_.fans.size());
+    for (size_t i = 0; i < views_.fans.size(); ++i) {
+        const Fan* f = views_.fans[i].fan.get();
+        const Block* b = views_.fans[i].block.get();
+        s.fans[i] = f && b && b->gameObject().activeInScene() && f->gameObject().activeInScene() ? kArmed : kHidden;
+    }
+}
+
+bool Autoplayer::ridingFan(const Snapshot& s) const {
+    // In front and carrying the ball: any turn now would drop it.
+    for (size_t i = 0; i < views_.fans.size(); ++i) {
+        const FanView& v = views_.fans[i];
+        if (s.fans[i] != kArmed || s.ballY + kBallRadius < v.bottom || s.ballY > v.top) continue;
+        if (stepsFrom(v.heading, intent_) == 0) return true;
+    }
+    return false;
+}
+
+int Autoplayer::fanAhead(const Snapshot& s, int ahead) const {
+    // The lowest fan column the flight reaches and has not passed, if met before the sign ahead.
+    if (s.ballVy <= 0) return -1;
+    const float g = -gravityY();
+    const float apex = g > 0 ? s.ballY + s.ballVy * s.ballVy / (2 * g) : s.ballY;
+    int best = -1;
+    float bestAt = 0;
+    for (size_t i = 0; i < views_.fans.size(); ++i) {
+        const FanView& v = views_.fans[i];
+        if (s.fans[i] != kArmed || s.ballY >= v.top || v.bottom - kBallRadius > apex + kReachSlack) continue;
+        const float at = std::max(s.ballY, v.bottom - kBallRadius);
+        if (best < 0 || at < bestAt) {
+            best = static_cast<int>(i);
+            bestAt = at;
+        }
+    }
+    if (best >= 0 && ahead >= 0 && contactOf(views_.signs[ahead].y) <= bestAt) return -1;
+    return best;
+}
+
+int Autoplayer::fanBelow(const Snapshot& s, int below) const {
+    // The fan column a falling ball meets first, if higher than the sign that would catch it.
+    int best = -1;
+    float bestH = 0;
+    for (size_t i = 0; i < views_.fans.size(); ++i) {
+        const FanView& v = views_.fans[i];
+        if (s.fans[i] != kArmed || s.ballY + kBallRadius < v.bottom) continue;
+        const float h = std::min(s.ballY, v.top);
+        if (best < 0 || h > bestH) {
+            best = static_cast<int>(i);
+            bestH = h;
+        }
+    }
+    if (best >= 0 && below >= 0) {
+        const SignView& sv = views_.signs[below];
+        const float h = s.signs[below] == kArmed ? std::min(s.ballY, topOf(sv.y)) : std::min(s.ballY, sv.y - kSignRearm);
+        if (h >= bestH) return -1;
+    }
+    return best;
 }
 
 void Autoplayer::observe() {
@@ -123,6 +209,7 @@ void Autoplayer::observe() {
         const Block* b = views_.launchers[i].block.get();
         s.launchers[i] = b && b->gameObject().activeInScene();
     }
+    observeFans(s);
     // Keep one snapshot as old as the reaction time, and the newer ones.
     const double seen = s.at - reaction;
     while (count_ >= 2 && ring_[(first_ + 1) % ring_.size()].at <= seen) {
@@ -337,26 +424,33 @@ void Autoplayer::steer() {
     if (now - lastTapAt_ > reaction + 0.5 && std::abs(wrapDegrees(s->heading - settled)) < 3.0f)
         intent_ = static_cast<int>(std::lround(settled / 45.0f));
 
+    if (ridingFan(*s)) return;
     int t = rising(*s);
+    // The lowest way up in reach wins: a sign, else a fan met before it, else a hammer or pad.
+    int f = fanAhead(*s, t);
     float heading = 0;
-    const bool gadget = t < 0 && gadgetAhead(*s, heading);
-    if (!gadget && t < 0) t = catcher(*s);
-    target_ = t;
-    if (!gadget && t < 0) return;
-    const int steps = stepsFrom(gadget ? heading : views_.signs[t].heading, intent_);
-    if (t < 0) {
+    if (t < 0 && f < 0 && gadgetAhead(*s, heading)) {
+        target_ = -1;
+        fanTarget_ = -1;
+        tapToward(stepsFrom(heading, intent_));
+        return;
+    }
+    if (t < 0 && f < 0) {
         bool wait = false;
         const int l = launcher(*s, wait);
         if (l >= 0) {
             target_ = -1;
+            fanTarget_ = -1;
             if (!wait) tapToward(stepsFrom(views_.launchers[l].heading, intent_));
             return;
         }
+        t = catcher(*s);
+        f = s->ballVy <= 0 ? fanBelow(*s, t) : -1;
     }
-    if (t < 0) t = catcher(*s);
-    target_ = t;
-    if (t < 0) return;
-    tapToward(stepsFrom(views_.signs[t].heading, intent_));
+    target_ = f >= 0 ? -1 : t;
+    fanTarget_ = f;
+    if (t < 0 && f < 0) return;
+    tapToward(stepsFrom(f >= 0 ? views_.fans[f].heading : views_.signs[t].heading, intent_));
 }
 
 void Autoplayer::tapToward(int steps) {

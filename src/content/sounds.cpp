@@ -95,6 +95,9 @@ GameSounds build() {
                                  Synth::sweep(f * 0.5f, f * 1.4f, 0.2f, Wave::Triangle, {0.002f, 0.1f, 0.3f, 0.08f}, 0.25f)},
                                 {0, 0.02f});
     }
+    s.fan = Synth::mix({Synth::noiseBurst(0.6f, 700, {0.08f, 0.2f, 0.6f, 0.25f}, 0.4f, 17),
+                        Synth::sweep(90, 140, 0.6f, Wave::Sine, {0.05f, 0.2f, 0.5f, 0.2f}, 0.25f)},
+                       {0, 0});
     return s;
 }
 

@@ -12,6 +12,7 @@ struct GameSounds {
         hammer, turbine, blast;
     // The cannon's catch and shot, and the elastic bed's springs.
     std::shared_ptr<AudioClip> cannonClick, cannonBam, boing[3];
+    std::shared_ptr<AudioClip> fan;  // the updraft's rush of air
 };
 
 // Built on first use and shared afterwards.

@@ -60,6 +60,18 @@ Teleport& addTeleport(Scene& scene, GameObject& block, const Assets& a, Template
 void buildSignBlocks(Scene& scene, const Assets& a, Templates& t);
 // PoperRing and TowerGem, and Tower, the block that stacks them.
 void buildPoperBlocks(Scene& scene, const Assets& a, Templates& t);
+// Fan, a block with one fan beside its entry sign.
+void buildFanBlock(Scene& scene, const Assets& a, Templates& t);
+// Ray, a block of two storeys turned either way when cloned, with markers showing the way.
+void buildPoperRayBlock(Scene& scene, const Assets& a, Templates& t);
+// PoperPalo, one post, and Stair, the spiral staircase of them.
+void buildPoperWayBlock(Scene& scene, const Assets& a, Templates& t);
+// FanRay, a turned storey carrying a fan, with walls on the wrong faces.
+void buildPoperComboBlock(Scene& scene, const Assets& a, Templates& t);
+// The pooled ring of air a fan emits (one template per call).
+GameObject& buildFanRing(Scene& scene);
+// A fan on a face: its updraft `lift` high from y, on the ball's rail, drawn as a framed column.
+Fan& addFan(GameObject& block, const Assets& a, GameObject& ringPrefab, int face, float y, float lift);
 // Quillet and BlopBlock, the block that grows a stack of them along the column.
 void buildBlopBlocks(Scene& scene, const Assets& a, Templates& t);
 // Hammer: only a hammer over the entry sign.

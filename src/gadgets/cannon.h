@@ -2,6 +2,7 @@
 // The cannon: catches a ball that drops into its mouth, holds it still while it loads, then
 // shoots it straight up.
 #include "core/fwd.h"
+#include "gadgets/gadget.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
@@ -10,8 +11,9 @@
 
 namespace zk {
 
-class Cannon : public ComponentT<Cannon> {
+class Cannon : public ComponentT<Cannon>, public Gadget {
 public:
+    const char* gadgetName() const override { return "Cannon"; }
     Ref<GameObject> shotTransform;  // where the caught ball is held (scene data: the mouth)
     float speed = 0;                // upward launch speed, units/s (scene data)
     float delay = 0;                // scaled seconds between the catch and the shot (scene data)

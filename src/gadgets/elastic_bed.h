@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "core/fwd.h"
+#include "gadgets/gadget.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/component.h"
 
 namespace zk {
 
-class ElasticBed : public ComponentT<ElasticBed> {
+class ElasticBed : public ComponentT<ElasticBed>, public Gadget {
 public:
+    const char* gadgetName() const override { return "ElasticBed"; }
     Ref<Rigidbody> body;                 // the sprung platform; its springs tie it to the column's hub
     float speed = 0;                     // upward speed given to the ball, units/s (scene data)
     std::vector<Ref<AudioSource>> sounds;  // one, at random, as the ball leaves the bed

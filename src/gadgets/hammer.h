@@ -2,6 +2,7 @@
 // The hammer: an arm on a hinge that swings when the ball comes within reach and bats it straight
 // up if its head meets the ball early in the swing; then it rests until its cooldown has passed.
 #include "core/fwd.h"
+#include "gadgets/gadget.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -9,8 +10,9 @@
 
 namespace zk {
 
-class Hammer : public ComponentT<Hammer> {
+class Hammer : public ComponentT<Hammer>, public Gadget {
 public:
+    const char* gadgetName() const override { return "Hammer"; }
     Ref<Collider> _collider;  // the head; solid only while a swing lasts
     Ref<HingeJoint> hinge;    // swings the arm; its motor and limits are scene data
     float speed = 0;          // units/s straight up given to a batted ball (scene data)

@@ -3,6 +3,7 @@
 // it upward with a steady force until the engine hits something, the ball is caught, or its flight
 // time runs out; a pad's first full flight is praised.
 #include "core/fwd.h"
+#include "gadgets/gadget.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -13,8 +14,9 @@ namespace zk {
 class Turbine;
 class TurbineExplosion;
 
-class Teleport : public ComponentT<Teleport> {
+class Teleport : public ComponentT<Teleport>, public Gadget {
 public:
+    const char* gadgetName() const override { return "Teleport"; }
     Ref<GameObject> turbinePrefab;  // its root carries a Turbine
     Ref<Collider> _collider;        // the pad's trigger volume; off while its turbine flies
     Ref<GameObject> model;          // hidden while its turbine flies

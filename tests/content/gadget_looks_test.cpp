@@ -11,6 +11,8 @@
 #include "gadgets/hammer.h"
 #include "gadgets/cannon.h"
 #include "gadgets/elastic_bed.h"
+#include "gadgets/fan.h"
+#include "gadgets/poper_way.h"
 #include "gadgets/poper.h"
 #include "gadgets/sign.h"
 #include "gadgets/teleport.h"
@@ -77,6 +79,8 @@ protected:
         roots.push_back(blop->getComponent<BlopBlock>()->quilletPrefab.get());
         for (const auto& p : gs.column->blockPrefabs)
             if (Poper* poper = p->getComponentInChildren<Poper>(true)) roots.push_back(poper->poperRingPrefab.get());
+        for (const auto& p : gs.column->blockPrefabs)
+            if (PoperWay* way = p->getComponentInChildren<PoperWay>(true)) roots.push_back(way->poperPaloPrefab.get());
         roots.push_back(&gs.column->initialBlock->gameObject());
 
         std::vector<Look> out;
@@ -91,6 +95,12 @@ protected:
                 out.push_back(lookOf("stopper", where(s), s->gameObject()));
             for (WallDown* w : root->getComponentsInChildren<WallDown>(true))
                 out.push_back(lookOf("wall", where(w), w->gameObject()));
+            // A fan's plate is its air column, beside it in the slot.
+            for (Fan* f : root->getComponentsInChildren<Fan>(true))
+                out.push_back(lookOf("fan", where(f), *f->gameObject().parent()));
+            // A ray ring's marker is read like a sign.
+            for (PoperRay* r : root->getComponentsInChildren<PoperRay>(true))
+                for (const auto& d : r->directions) out.push_back(lookOf("ray marker", block + d->parent()->name, *d));
             // A jelly pad squashes when used; its plate stays on the face, beside it in the slot.
             for (Blop* b : root->getComponentsInChildren<Blop>(true))
                 out.push_back(lookOf("jelly pad", where(b), *b->gameObject().parent()));
@@ -117,7 +127,7 @@ TEST_F(GadgetLooks, EveryGadgetStandsOutFromItsPlateAndThePlateFromEveryZone) {
     const std::vector<Look> looks = gadgets();
     std::map<std::string, int> kinds;
     for (const Look& l : looks) kinds[l.kind]++;
-    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "hammer", "teleport pad", "cannon", "elastic bed", "end tube"})
+    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "hammer", "teleport pad", "cannon", "elastic bed", "end tube", "fan", "ray marker"})
         EXPECT_GT(kinds[k], 0) << k;
 
     std::vector<Color> octagons;
