@@ -53,8 +53,7 @@ Hammer& addHammer(GameObject& block, const Assets& a, int face, float y, HammerO
     head.setLayer(GameLayers::Gadget);
     addRenderer(head, a.hammerHead, a.hammerHeadMat);
     auto& col = head.addComponent<BoxCollider>();
-    col.size = Vec3(0.3f, 0.3f, 0.18f);
-    col.setEnabled(false);
+    col.size = Vec3(0.3f, 0.3f, 0.18f);  // on until the hammer starts: it joins the world with its block
     hammer._collider.reset(&col);
     hammer.sound.reset(&addSound(arm, gameSounds().hammer, 0.8f));
     hammer.particles.reset(&addBurst(head, a.hammerHeadMat->color, 14, 2.0f));

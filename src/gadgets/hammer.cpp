@@ -19,6 +19,9 @@ void Hammer::start() {
     ball.reset(Engine::current().scene().findObjectOfType<Ball>());
     // The anchor stays where the scene put it, however the column turns afterwards.
     hinge->autoConfigureConnectedAnchor = false;
+    // Registered with the world by now: switched off it is only parked, and a swing takes it back
+    // without making anything.
+    _collider->setEnabled(false);
 }
 
 void Hammer::update() {
