@@ -884,7 +884,10 @@ namespace zk {
 void PhysicsWorld::physicsStep(double dt) {
     if (dt <= 0) return;
     physics_detail::WorldImpl& w = *impl_;
+    // Bodies joining (a level's build, blocks shown again) may have taken the pool's spare blocks.
+    const bool joined = w.attachDirty;
     w.sync(dt);
+    if (joined) physics_detail::keepBulletScratch();
     w.world.stepSimulation(btScalar(dt), 0);
     w.writeBack();
     w.buildEvents();

@@ -38,6 +38,8 @@ struct WorldImpl;
 // Puts Bullet's allocations on the block pool (once per process). Runs before main and again,
 // harmlessly, when a world is made.
 void installBulletMemory();
+// Tops up the block pool's small sizes that Bullet's per-step scratch arrays take.
+void keepBulletScratch();
 
 struct ColliderRec {
     WorldImpl* world = nullptr;
