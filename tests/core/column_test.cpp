@@ -174,7 +174,8 @@ TEST_F(GameFixture, SameSeedSameColumn) {
         for (auto& b : gs.column->blocks) {
             s += b->gameObject().name + ":" + std::to_string(std::lround(headingDegrees(b->gameObject().rotation())));
             s += b->rewards ? (b->rewards->activeSelf() ? "R" : "r") : "-";
-            s += ">" + std::to_string(std::lround(headingDegrees(b->connector->rotation())));
+            s += '>';
+            s += std::to_string(std::lround(headingDegrees(b->connector->rotation())));
             s += ";";
         }
         return s;
