@@ -24,6 +24,7 @@
 #include "core/zone.h"
 #include "gadgets/blop.h"
 #include "gadgets/end_tube.h"
+#include "gadgets/gadget.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -56,6 +57,23 @@ void writeMaterials(JsonWriter& w, const std::vector<Ref<MeshRenderer>>& octagon
                 if (zone->octagons[m] == octagon->sharedMaterial) idx = static_cast<int>(m);
         if (idx >= 0) w.value(idx);
         else w.null();
+    }
+    w.endArray();
+}
+
+// The gadgets a block holds, in child order: those switched on within the block (the block itself
+// may be off screen), each with the face it stands on after the block's turn, counted from the
+// face towards the camera with the column at rest, one per eighth turn the way a right tap turns.
+void writeGadgets(JsonWriter& w, const Block& b, float restHeading) {
+    w.beginArray();
+    std::vector<Component*> all;
+    b.gameObject().getComponentsInChildren<Component>(all, false);
+    for (Component* c : all) {
+        const auto* g = dynamic_cast<const Gadget*>(c);
+        if (!g || !c->enabled()) continue;
+        const float h = wrapDegrees(headingDegrees(c->gameObject().rotation()) - restHeading);
+        const int face = ((static_cast<int>(std::lround(h / 45.0f)) % 8) + 8) % 8;
+        w.beginObject().key("type").value(g->gadgetName()).key("face").value(face).endObject();
     }
     w.endArray();
 }
@@ -178,6 +196,8 @@ int dumpColumn(const Options& o) {
             .key("connectorY").value(b->connector ? b->connector->position().y : 0.0f)
             .key("materials");
         writeMaterials(w, b->octagons, zone);
+        w.key("gadgets");
+        writeGadgets(w, *b, col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f);
         w.endObject();
         anchor = b->connector.get();
     }

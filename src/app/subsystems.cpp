@@ -15,10 +15,13 @@ namespace zk {
 void installSubsystems(Engine& engine, bool headless, Window* window) {
     PhysicsWorld& physics = engine.addSubsystem<PhysicsWorld>();
     physics.setGravity(Vec3(0, -9.81f, 0));
-    // Ghosts and UI objects meet nothing; everything else meets everything.
+    // Ghosts and UI objects meet nothing; a turbine meets only the gadgets (it explodes on what
+    // it hits, so the ball it carries and the column's faces must let it fly); everything else
+    // meets everything.
     for (int l = 0; l < kLayerCount; ++l) {
         physics.setLayerCollision(GameLayers::Ghost, l, false);
         physics.setLayerCollision(Layers::UI, l, false);
+        physics.setLayerCollision(GameLayers::Turbine, l, l == GameLayers::Gadget);
     }
     engine.addSubsystem<HttpClient>();
     engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);

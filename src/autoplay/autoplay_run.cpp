@@ -15,6 +15,7 @@
 #include "platform/services/json_writer.h"
 #include "platform/services/prefs.h"
 #include "ui/end_level_gui.h"
+#include "ui/level_gui.h"
 
 namespace zk {
 namespace {
@@ -64,13 +65,16 @@ bool autoplayLevels(Engine& engine, const GameScene& gs, int first, int last,
         r.blocks = gs.column->totalBlocks;
         r.timeScale = lv.timeScale;
         const double releasedAt = Time::timeExact();
-        while (Time::timeExact() - releasedAt < maxSeconds && !ball.body->isKinematic()) {
+        // The end tube holds the ball once the level is done; a cannon holds it only a moment,
+        // and the level's clock runs on meanwhile.
+        auto done = [&] { return ball.body->isKinematic() && !gs.levelGUI->playing; };
+        while (Time::timeExact() - releasedAt < maxSeconds && !done()) {
             engine.frame();
             const double dt = Time::deltaTime();
             r.played += dt;
             if (ball.body->velocity().y < 0) r.falling += dt;
         }
-        r.completed = ball.body->isKinematic();
+        r.completed = done();
         r.spent = lv.spent;
         if (!r.completed) {
             onLevel(r);

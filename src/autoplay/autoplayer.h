@@ -55,6 +55,28 @@ private:
         float heading = 0;  // degrees about the column's axis, in the column's own frame
         bool main = false;  // an upward sign on a storey's sign line: the way up
     };
+    // A hammer or a teleport pad: a way up that takes the ball where it stands.
+    struct GadgetView {
+        Ref<Hammer> hammer;
+        Ref<Teleport> pad;
+        Ref<Block> block;
+        float y = 0;        // height where it takes the ball
+        float heading = 0;  // degrees about the column's axis, in the column's own frame
+        double swungAt = -1e9;  // unscaled time a swing of the hammer was last seen
+    };
+    // A cannon or an elastic bed: where a ball dropping on it is taken and sent up.
+    struct LauncherView {
+        Ref<Block> block;
+        float catchY = 0;   // height of the ball's centre when it lands in or on it
+        float heading = 0;  // degrees about the column's axis, in the column's own frame
+    };
+    // A fan as the player sees it: its air column on a face of the column.
+    struct FanView {
+        Ref<Fan> fan;
+        Ref<Block> block;
+        float bottom = 0, top = 0;  // heights of the updraft's foot and top
+        float heading = 0;          // degrees about the column's axis, in the column's own frame
+    };
     enum : unsigned char { kHidden = 0, kSpent = 1, kArmed = 2 };
     // What was on screen in one frame.
     struct Snapshot {
@@ -64,6 +86,10 @@ private:
         float heading = 0;      // the column's drawn heading
         bool moving = false;    // the ball is in flight (not held at the start or in the tube)
         std::vector<unsigned char> signs;  // per SignView
+        std::vector<unsigned char> gadgets;  // per GadgetView: kHidden, kSpent (busy) or kArmed (ready)
+        double flightSeen = -1;  // unscaled time a turbine was first seen carrying the ball, or -1
+        std::vector<unsigned char> launchers;  // per LauncherView: shown or not
+        std::vector<unsigned char> fans;   // per FanView: kHidden or kArmed (drawn)
     };
 
     void tapScreen(float x, float y);
@@ -73,8 +99,26 @@ private:
     const Snapshot* delayed() const;
     int rising(const Snapshot& s) const;
     int catcher(const Snapshot& s) const;
+    // Fans: gathered with the signs, seen with them; the ball riding one is left to it, one met
+    // before the sign `ahead` (or a falling ball's catcher `below`) is steered for instead.
+    void gatherFans(const Block& b, float nutHeading);
+    void observeFans(Snapshot& s) const;
+    bool ridingFan(const Snapshot& s) const;
+    int fanAhead(const Snapshot& s, int ahead) const;
+    int fanBelow(const Snapshot& s, int below) const;
     void steer();
     int stepsFrom(float signHeading, int intent) const;
+    // Hammers and pads: what the player makes of them.
+    void viewGadgets(Block& b, float nutHeading);
+    void observeGadgets(Snapshot& s);
+    // Where the ball's flight tops out, a turbine's push included for as long as it will last.
+    float apexOf(const Snapshot& s) const;
+    // The heading of a ready hammer or pad the rising ball can reach, when no sign is in reach.
+    bool gadgetAhead(const Snapshot& s, float& heading) const;
+    void tapToward(int steps);
+    void gatherLaunchers(Block& b, float nutHeading);
+    // The launcher to let the ball drop on, or -1; `wait` when the ball must rise past it first.
+    int launcher(const Snapshot& s, bool& wait) const;
 
     int taps_ = 0;
     unsigned long long lastTapFrame_ = 0;
@@ -86,8 +130,14 @@ private:
     struct Views {
         std::vector<Ref<Block>> blocks;  // the column's blocks they were gathered from
         std::vector<SignView> signs;
+        std::vector<GadgetView> gadgets;
+        std::vector<LauncherView> launchers;
+        std::vector<FanView> fans;
     } views_;
     std::vector<Sign*> scratch_;
+    std::vector<Hammer*> hammers_;
+    std::vector<Teleport*> pads_;
+    std::vector<Fan*> fanScratch_;
     // Snapshots, oldest first, in a ring that only grows.
     std::vector<Snapshot> ring_;
     size_t first_ = 0, count_ = 0;
@@ -95,6 +145,7 @@ private:
     // The column's heading the taps aim for, in eighth turns: a player knows the taps made.
     int intent_ = 0;
     int target_ = -1;  // index in views_.signs
+    int fanTarget_ = -1;  // index in views_.fans, when steering for a fan
 };
 
 }  // namespace zk

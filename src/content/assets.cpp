@@ -11,6 +11,15 @@ Assets::Assets() {
     stopperMat->emission = 0.3f;
     wallMat->emission = 0.25f;
     ballMat->emission = 0.2f;
+    hammerHeadMat->emission = 0.3f;
+    hammerArmMat->emission = 0.2f;
+    padMat->emission = 0.7f;
+    padCoreMat->emission = 0.6f;
+    turbineMat->emission = 0.25f;
+    barrelMat->emission = 0.3f;
+    bandMat->emission = 0.35f;
+    bedMat->emission = 0.35f;
+    coilMat->emission = 0.4f;
 }
 
 }  // namespace zk::content

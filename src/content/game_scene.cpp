@@ -51,6 +51,16 @@ Templates buildTemplates(Scene& scene, const Assets& a) {
     Templates t;
     buildSignBlocks(scene, a, t);
     buildPoperBlocks(scene, a, t);
+    buildFanBlock(scene, a, t);
+    buildHammerBlock(scene, a, t);
+    buildCannonBlock(scene, a, t);
+    buildElasticBedBlock(scene, a, t);
+    buildTeleportBlock(scene, a, t);
+    buildPoperRayBlock(scene, a, t);
+    buildPoperWayBlock(scene, a, t);
+    buildPoperComboBlock(scene, a, t);
+    buildForgeBlock(scene, a, t);
+    buildLauncherComboBlock(scene, a, t);
     for (GameObject* g : t.blocks) Extensions::setLayer(g, Layers::Default, false);
     buildBlopBlocks(scene, a, t);
     buildArrowReward(scene, a, t);

@@ -49,8 +49,6 @@ Sign& addSign(GameObject& block, Block* owner, const Assets& a, int face, float 
     return sign;
 }
 
-namespace {
-
 void addStopper(GameObject& block, const Assets& a, int face, float y) {
     GameObject& slot = faceSlot(block, face, y, "Stoper");
     GameObject& g = child(slot, "Stoper", Vec3(0, 0, 1.0f));
@@ -81,6 +79,7 @@ void addWall(GameObject& block, const Assets& a, int face, float y) {
     addRenderer(body, a.wallMesh, a.wallMat);
 }
 
+
 GameObject& addRewardGroup(GameObject& block, Block& b) {
     GameObject& group = child(block, "Rewards");
     b.rewards.reset(&group);
@@ -98,9 +97,8 @@ void addRewardArrow(GameObject& group, const Assets& a, int face, float y) {
     addRenderer(g, a.smallArrow, a.goldMat);
 }
 
-// Template root with an octagon and rim per storey, and its connector.
 Block& blockRoot(GameObject& root, const Assets& a, float height, float probability, int minrnd,
-                 int maxrnd, bool preventDouble, int exitFace = 0) {
+                 int maxrnd, bool preventDouble, int exitFace) {
     auto& b = root.addComponent<Block>();
     b.probability = probability;
     b.minrnd = minrnd;
@@ -113,8 +111,6 @@ Block& blockRoot(GameObject& root, const Assets& a, float height, float probabil
     b.connector.reset(&connector);
     return b;
 }
-
-}  // namespace
 
 void buildSignBlocks(Scene& scene, const Assets& a, Templates& t) {
     // Every block is entered from below on its face 0, where its entry sign stands. A block is

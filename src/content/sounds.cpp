@@ -71,6 +71,33 @@ GameSounds build() {
     s.praise = Synth::sequence({{midi(72), 0, 0.1f, 1}, {midi(76), 0.07f, 0.1f, 1}, {midi(79), 0.14f, 0.1f, 1},
                                 {midi(84), 0.21f, 0.3f, 1}},
                                Wave::Square, {0.002f, 0.05f, 0.5f, 0.1f}, 0.2f);
+    // A wooden bonk with a click of the head on top.
+    s.hammer = Synth::mix({Synth::sweep(420, 140, 0.16f, Wave::Triangle, {0.001f, 0.06f, 0.3f, 0.06f}, 0.6f),
+                           Synth::noiseBurst(0.05f, 2500, {0.001f, 0.02f, 0.1f, 0.02f}, 0.4f, 17)},
+                          {0, 0});
+    // The engine's roar, looped for as long as it flies.
+    s.turbine = Synth::mix({Synth::noiseBurst(2.0f, 1400, {0.02f, 0.1f, 0.9f, 0.02f}, 0.3f, 19),
+                            Synth::tone(95, 2.0f, Wave::Saw, {0.02f, 0.1f, 0.8f, 0.02f}, 0.12f)},
+                           {0, 0});
+    s.blast = Synth::mix({Synth::sweep(140, 35, 0.6f, Wave::Sine, {0.001f, 0.3f, 0.3f, 0.2f}, 0.9f),
+                          Synth::noiseBurst(0.55f, 1800, {0.001f, 0.25f, 0.2f, 0.2f}, 0.6f, 23)},
+                         {0, 0});
+    s.cannonClick = Synth::mix({Synth::noiseBurst(0.05f, 6000, {0.001f, 0.02f, 0.1f, 0.02f}, 0.5f, 17),
+                                Synth::tone(2400, 0.04f, Wave::Square, {0.001f, 0.02f, 0.1f, 0.01f}, 0.2f)},
+                               {0, 0.01f});
+    s.cannonBam = Synth::mix({Synth::sweep(120, 35, 0.5f, Wave::Sine, {0.001f, 0.25f, 0.3f, 0.15f}, 1.0f),
+                              Synth::noiseBurst(0.45f, 1400, {0.001f, 0.15f, 0.25f, 0.2f}, 0.7f, 19)},
+                             {0, 0});
+    // Boings: a sweep up with a wobble of square tone behind it, three sizes of spring.
+    for (int i = 0; i < 3; ++i) {
+        const float f = 150.0f + 60.0f * static_cast<float>(i);
+        s.boing[i] = Synth::mix({Synth::sweep(f, f * 3.2f, 0.28f, Wave::Sine, {0.002f, 0.12f, 0.5f, 0.1f}, 0.6f),
+                                 Synth::sweep(f * 0.5f, f * 1.4f, 0.2f, Wave::Triangle, {0.002f, 0.1f, 0.3f, 0.08f}, 0.25f)},
+                                {0, 0.02f});
+    }
+    s.fan = Synth::mix({Synth::noiseBurst(0.6f, 700, {0.08f, 0.2f, 0.6f, 0.25f}, 0.4f, 17),
+                        Synth::sweep(90, 140, 0.6f, Wave::Sine, {0.05f, 0.2f, 0.5f, 0.2f}, 0.25f)},
+                       {0, 0});
     return s;
 }
 

@@ -8,7 +8,11 @@ namespace zk {
 
 struct GameSounds {
     std::shared_ptr<AudioClip> tap, blop, menuLoop, levelLoop, whip[3], bam, sign, signDown, stopper,
-        wall, jelly, tubeA, tubeB, firework, arrowLand, praise;
+        wall, jelly, tubeA, tubeB, firework, arrowLand, praise,
+        hammer, turbine, blast;
+    // The cannon's catch and shot, and the elastic bed's springs.
+    std::shared_ptr<AudioClip> cannonClick, cannonBam, boing[3];
+    std::shared_ptr<AudioClip> fan;  // the updraft's rush of air
 };
 
 // Built on first use and shared afterwards.

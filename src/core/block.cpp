@@ -52,9 +52,17 @@ void Block::Init(Column& col) {
 }
 
 void Block::start() {
-    // The anchor taken from the pose at Init is frozen from here on.
-    for (SpringJoint* j : gameObject().getComponentsInChildren<SpringJoint>(false))
+    // The anchor taken from the pose at Init is frozen from here on. A block hidden since the
+    // build starts in the frame it is shown, before the physics would take the anchor: take it
+    // here, from the pose it still has relative to the hub.
+    for (SpringJoint* j : gameObject().getComponentsInChildren<SpringJoint>(false)) {
+        if (j->autoConfigureConnectedAnchor) {
+            const Vec3 w = j->gameObject().transformPoint(j->anchor);
+            const Rigidbody* c = j->connectedBody.get();
+            j->connectedAnchor = c ? c->gameObject().inverseTransformPoint(w) : w;
+        }
         j->autoConfigureConnectedAnchor = false;
+    }
 }
 
 void InitialBlock::Init() {

@@ -11,6 +11,7 @@ void registerGameLayers() {
     Layers::define(GameLayers::Ghost, "Ghost");
     Layers::define(GameLayers::Sky, "Sky");
     Layers::define(GameLayers::Shop, "Shop");
+    Layers::define(GameLayers::Turbine, "Turbine");
 }
 
 }  // namespace zk

@@ -11,6 +11,9 @@ constexpr int Gadget = 10;
 constexpr int Ghost = 11;
 constexpr int Sky = 12;
 constexpr int Shop = 13;
+// A turbine carrying the ball: it meets only the gadgets, never the ball it carries or the faces
+// it flies along.
+constexpr int Turbine = 14;
 }  // namespace GameLayers
 
 // Names the layers above in the engine's table; calling it again changes nothing.

@@ -29,4 +29,20 @@ constexpr float kBallRadius = 0.2f;
 // Height of the ball's start above the foot of the column, the initial block's base (units).
 constexpr float kBallStartY = 0.6f;
 
+// A fan block's updraft: its foot above the block's base, on the ball's rail, and its height
+// (units), near two storeys: the ball a sign throws up the face beside it tops out at its foot
+// and rides it a second. A fan inside a storey is one storey high.
+constexpr float kFanY = 1.8f;
+constexpr float kFanLift = 3.9f;
+constexpr float kFanStoreyLift = 1.9f;
+// The updraft's target speed (units/s) and gain (N per unit/s short of it, on the 1 kg ball):
+// the ball leaves the top at about 4.6 units/s and tops out 0.7 into the next storey, where its
+// sign has it a while.
+constexpr float kFanSpeed = 5.5f;
+constexpr float kFanGain = 12.0f;
+// Rise from one post of a spiral staircase to the next (units), and how far a post's sign throws
+// the ball above itself: under the next post's reach, so each post is one tap on.
+constexpr float kStairRise = 0.25f;
+constexpr float kStairThrow = 0.6f;
+
 }  // namespace zk::tuning

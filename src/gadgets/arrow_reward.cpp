@@ -32,13 +32,48 @@ void ArrowReward::update() {
     }
 }
 
-void ArrowRewarder::reward(int count) {
-    for (int i = 0; i < count; ++i) startSequence(CoReward(delay * static_cast<float>(i)));
+void ArrowRewarder::start() {
+    while (created_ < kPrefill && make()) {
+    }
 }
 
-Sequence ArrowRewarder::CoReward(float wait) {
-    co_await waitSeconds(wait);
-    launch();
+ArrowReward* ArrowRewarder::make() {
+    GameObject& clone = instantiate(*arrowRewardPrefab, level->fcamera->rewardPosition.get());
+    clone.setActive(false);
+    ArrowReward* arrow = clone.getComponent<ArrowReward>();
+    if (!arrow) return nullptr;
+    arrow->arrowRewarder.reset(this);
+    ++created_;
+    pool.emplace_back(arrow);
+    return arrow;
+}
+
+void ArrowRewarder::reward(int count) {
+    if (count <= 0 || !gameObject().activeInScene()) return;
+    if (pendingCount_ == kMaxPending) {
+        // Fold into the newest reward: the arrows still land, only later.
+        pending_[pendingCount_ - 1].count += count;
+        return;
+    }
+    pending_[pendingCount_++] = Pending{Time::time(), count, 0};
+    update();  // the first arrow leaves at once
+}
+
+void ArrowRewarder::update() {
+    const float now = Time::time();
+    for (int i = 0; i < pendingCount_;) {
+        Pending& p = pending_[i];
+        while (p.launched < p.count && now >= p.from + delay * static_cast<float>(p.launched)) {
+            ++p.launched;
+            launch();
+        }
+        if (p.launched >= p.count) {
+            for (int j = i + 1; j < pendingCount_; ++j) pending_[j - 1] = pending_[j];
+            --pendingCount_;
+        } else {
+            ++i;
+        }
+    }
 }
 
 void ArrowRewarder::launch() {
@@ -48,12 +83,9 @@ void ArrowRewarder::launch() {
         pool.pop_front();
     }
     if (!arrow) {
-        GameObject& clone = instantiate(*arrowRewardPrefab, level->fcamera->rewardPosition.get());
-        clone.setActive(false);
-        arrow = clone.getComponent<ArrowReward>();
-        if (!arrow) return;
-        arrow->arrowRewarder.reset(this);
-        ++created_;
+        if (!make()) return;
+        arrow = pool.front().get();
+        pool.pop_front();
     }
     GameObject& obj = arrow->gameObject();
     const Vec3 b = level->column->ball->gameObject().position();

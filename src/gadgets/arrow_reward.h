@@ -40,6 +40,14 @@ public:
     RingQueue<Ref<ArrowReward>> pool;  // idle arrows: taken from the front, returned at the back
     float minShotInterval = 0.15f;  // least seconds between two landing sounds
 
+    // Arrows made when the level starts: the biggest praise (a turbine's 25) with the arrows of
+    // smaller rewards still in flight, so no reward creates one mid-climb.
+    static constexpr int kPrefill = 40;
+    // Rewards being paid at once, each launching its arrows `delay` apart.
+    static constexpr int kMaxPending = 16;
+
+    void start() override;
+    void update() override;
     void reward(int count);
     void done(ArrowReward& arrowReward);
     // Arrows created so far (in the pool or flying); the pool only ever grows to the peak.
@@ -52,10 +60,17 @@ public:
     }
 
 private:
-    Sequence CoReward(float wait);
+    struct Pending {
+        float from = 0;   // scaled time the reward was given
+        int count = 0;    // arrows it pays
+        int launched = 0; // arrows already on their way
+    };
+    ArrowReward* make();
     void launch();
     float lastShot = 0;
     int created_ = 0;
+    Pending pending_[kMaxPending];
+    int pendingCount_ = 0;
 };
 
 }  // namespace zk

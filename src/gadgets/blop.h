@@ -4,6 +4,7 @@
 
 #include "core/block.h"
 #include "core/fwd.h"
+#include "gadgets/gadget.h"
 #include "platform/anim/anim.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
@@ -32,8 +33,9 @@ public:
     void visitRefs(RefVisitor& v) override { v("octagons", octagons, required); }
 };
 
-class Blop : public ComponentT<Blop> {
+class Blop : public ComponentT<Blop>, public Gadget {
 public:
+    const char* gadgetName() const override { return "Blop"; }
     Ref<AudioSource> sound;
     float initialSpeed = 0;  // units/s: the least incoming speed a pad throws with (scene data: 7)
     float factor = 0;        // share of the incoming speed thrown back (scene data: 1)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/fwd.h"
+#include "gadgets/gadget.h"
 #include "platform/audio/audio.h"
 #include "platform/render/render.h"
 #include "platform/scene/component.h"
@@ -22,8 +23,9 @@ public:
     }
 };
 
-class Poper : public ComponentT<Poper> {
+class Poper : public ComponentT<Poper>, public Gadget {
 public:
+    const char* gadgetName() const override { return "Poper"; }
     Ref<Block> block;
     Ref<GameObject> poperRingPrefab;
     Ref<AudioSource> sound;

@@ -2,6 +2,7 @@
 // The arrow sign that throws the ball to a fixed height above itself, the stopper that stops it
 // dead, and the wall that multiplies its velocity.
 #include "core/fwd.h"
+#include "gadgets/gadget.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -9,8 +10,9 @@
 
 namespace zk {
 
-class Sign : public ComponentT<Sign> {
+class Sign : public ComponentT<Sign>, public Gadget {
 public:
+    const char* gadgetName() const override { return "Sign"; }
     Ref<Block> block;        // scene data; a tower's Poper sets it on the signs of its rings
     float height = 2;        // world units above the sign the boost carries the ball (scene data; Poper: 1.5 on top)
     Ref<GameObject> arrow;
@@ -49,8 +51,9 @@ private:
     int invisibleLayer = -1;
 };
 
-class Stoper : public ComponentT<Stoper> {
+class Stoper : public ComponentT<Stoper>, public Gadget {
 public:
+    const char* gadgetName() const override { return "Stoper"; }
     Ref<AudioSource> sound;
     float minpitch = 0.75f;  // stop sound pitch range, both ends drawn
     float maxpitch = 1.1f;
@@ -63,8 +66,9 @@ public:
     }
 };
 
-class WallDown : public ComponentT<WallDown> {
+class WallDown : public ComponentT<WallDown>, public Gadget {
 public:
+    const char* gadgetName() const override { return "WallDown"; }
     float K = 2;  // factor applied to the ball's velocity on every contact (scene data)
     void onCollisionEnter(const Collision& c) override;
 };

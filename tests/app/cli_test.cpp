@@ -13,7 +13,10 @@
 #include <functional>
 #include <tuple>
 #include <iterator>
+#include <map>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/options.h"
 #include "platform/services/prefs.h"
@@ -204,9 +207,11 @@ TEST(CommandLine, BinaryContracts) {
     EXPECT_EQ(a.out, b.out) << "same seed, same column";
     for (const char* field : {"\"level\":13", "\"totalBlocks\":22", "\"timeScale\":", "\"zone\":4", "\"blocks\":[",
                               "\"template\":", "\"name\":", "\"blop\":true", "\"turn\":", "\"rewards\":", "\"y\":",
-                              "\"connectorY\":", "\"materials\":[", "\"endTube\":{", "\"initialBlock\":{"})
+                              "\"connectorY\":", "\"materials\":[", "\"gadgets\":[", "\"endTube\":{", "\"initialBlock\":{"})
         EXPECT_NE(a.out.find(field), std::string::npos) << field;
     EXPECT_NE(run("--dump-column --level 13 --seed 78" + data).out, a.out);
+    // The gadgets come after every older field of a block.
+    EXPECT_LT(a.out.find("\"materials\":"), a.out.find("\"gadgets\":"));
 
     Result play = run("--headless --autoplay --levels 1-2" + data);
     EXPECT_EQ(play.status, 0);
@@ -218,6 +223,60 @@ TEST(CommandLine, BinaryContracts) {
     // The new fields come last, after the ones other tools read.
     EXPECT_LT(play.out.find("\"last\":"), play.out.find("\"seed\":"));
     EXPECT_LT(play.out.find("\"seed\":"), play.out.find("\"spent\":"));
+    fs::remove_all(dir);
+}
+
+// The dump lists the gadgets of every block: each family shows up once its template is unlocked
+// (template i at level 2i) and not before, and faces count from the front, turning with the
+// blocks.
+TEST(CommandLine, DumpedColumnsListTheirGadgetsOnTheirFaces) {
+    const fs::path dir = fs::temp_directory_path() / ("zellik-gadgets-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // A family's first template, by name, and the class it brings.
+    const std::map<std::string, std::string> families = {{"Fan", "Fan"},          {"PoperRay", "Ray"},    {"PoperWay", "Stair"},
+                                                                {"Hammer", "Hammer"},    {"Teleport", "Rocket"}, {"Cannon", "Cannon"},
+                                                                {"ElasticBed", "ElasticBed"}};
+    std::map<std::string, int> firstSeen, templateOf;
+    for (const char* seed : {"1", "2", "3"})
+        for (int level = 1; level <= 100; ++level) {
+            const Result r = run("--dump-column --seed " + std::string(seed) + " --level " + std::to_string(level) +
+                                 " --data-dir " + dir.string());
+            ASSERT_EQ(r.status, 0);
+            const auto column = nlohmann::json::parse(r.out);
+            int face = 0;  // where the next block's entry stands, while only steps are stacked
+            for (const auto& b : column["blocks"]) {
+                if (!b["template"].is_null()) templateOf[b["name"]] = b["template"];
+                const auto& gadgets = b["gadgets"];
+                for (const auto& g : gadgets) {
+                    const std::string type = g["type"];
+                    if (!firstSeen.count(type)) firstSeen[type] = level;
+                    EXPECT_GE(g["face"].get<int>(), 0);
+                    EXPECT_LT(g["face"].get<int>(), 8);
+                }
+                // Level 1 is all one-storey steps with a single sign: each sign is on the face the
+                // turns of its block and those below have brought round.
+                face = ((face + b["turn"].get<int>()) % 8 + 8) % 8;
+                if (level == 1) {
+                    ASSERT_EQ(b["name"], "Step");
+                    ASSERT_EQ(gadgets.size(), 1u);
+                    EXPECT_EQ(gadgets[0]["type"], "Sign");
+                    EXPECT_EQ(gadgets[0]["face"], face) << "seed " << seed;
+                }
+                // The fan stands one face on from its entry sign, the way a right tap turns.
+                if (b["name"] == "Fan") {
+                    ASSERT_EQ(gadgets.size(), 2u);
+                    EXPECT_EQ(gadgets[1]["type"], "Fan");
+                    EXPECT_EQ(gadgets[1]["face"], (gadgets[0]["face"].get<int>() + 1) % 8);
+                }
+            }
+        }
+    for (const auto& [type, name] : families) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(templateOf.count(name));
+        ASSERT_TRUE(firstSeen.count(type)) << "never in levels 1-100";
+        EXPECT_GE(firstSeen[type], 2 * templateOf[name]) << "before its template is unlocked";
+    }
+    for (const char* type : {"Sign", "Stoper", "WallDown", "Poper", "Blop"}) EXPECT_TRUE(firstSeen.count(type)) << type;
     fs::remove_all(dir);
 }
 

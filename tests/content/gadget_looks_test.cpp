@@ -9,8 +9,14 @@
 #include <vector>
 
 #include "gadgets/blop.h"
+#include "gadgets/hammer.h"
+#include "gadgets/cannon.h"
+#include "gadgets/elastic_bed.h"
+#include "gadgets/fan.h"
+#include "gadgets/poper_way.h"
 #include "gadgets/poper.h"
 #include "gadgets/sign.h"
+#include "gadgets/teleport.h"
 #include "support/game_fixture.h"
 
 namespace zk::test {
@@ -79,6 +85,8 @@ protected:
         roots.push_back(blop->getComponent<BlopBlock>()->quilletPrefab.get());
         for (const auto& p : gs.column->blockPrefabs)
             if (Poper* poper = p->getComponentInChildren<Poper>(true)) roots.push_back(poper->poperRingPrefab.get());
+        for (const auto& p : gs.column->blockPrefabs)
+            if (PoperWay* way = p->getComponentInChildren<PoperWay>(true)) roots.push_back(way->poperPaloPrefab.get());
         roots.push_back(&gs.column->initialBlock->gameObject());
 
         std::vector<Look> out;
@@ -93,9 +101,27 @@ protected:
                 out.push_back(lookOf("stopper", where(s), s->gameObject()));
             for (WallDown* w : root->getComponentsInChildren<WallDown>(true))
                 out.push_back(lookOf("wall", where(w), w->gameObject()));
+            // A fan's plate is its air column, beside it in the slot.
+            for (Fan* f : root->getComponentsInChildren<Fan>(true))
+                out.push_back(lookOf("fan", where(f), *f->gameObject().parent()));
+            // A ray ring's marker is read like a sign.
+            for (PoperRay* r : root->getComponentsInChildren<PoperRay>(true))
+                for (const auto& d : r->directions) out.push_back(lookOf("ray marker", block + d->parent()->name, *d));
             // A jelly pad squashes when used; its plate stays on the face, beside it in the slot.
             for (Blop* b : root->getComponentsInChildren<Blop>(true))
                 out.push_back(lookOf("jelly pad", where(b), *b->gameObject().parent()));
+            // A hammer hangs from a mount in its face's slot, beside its plate.
+            for (Hammer* h : root->getComponentsInChildren<Hammer>(true)) {
+                const GameObject& slot = *h->gameObject().parent()->parent();
+                out.push_back(lookOf("hammer", block + slot.name, slot));
+            }
+            for (Teleport* t : root->getComponentsInChildren<Teleport>(true))
+                out.push_back(lookOf("teleport pad", where(t), *t->gameObject().parent()));
+            for (Cannon* c : root->getComponentsInChildren<Cannon>(true))
+                out.push_back(lookOf("cannon", where(c), c->gameObject()));
+            // A bed moves on its springs; its plate, base and coils stay in the slot beside it.
+            for (ElasticBed* e : root->getComponentsInChildren<ElasticBed>(true))
+                out.push_back(lookOf("elastic bed", where(e), *e->gameObject().parent()));
         }
         // The tube's rings wear the zone's colours like any block.
         out.push_back(lookOf("end tube", "EndTube", gs.endTube->gameObject(), gs.endTube->octagons));
@@ -107,7 +133,7 @@ TEST_P(GadgetLooks, EveryGadgetStandsOutFromItsPlateAndThePlateFromEveryZone) {
     const std::vector<Look> looks = gadgets();
     std::map<std::string, int> kinds;
     for (const Look& l : looks) kinds[l.kind]++;
-    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "end tube"})
+    for (const char* k : {"up sign", "down sign", "stopper", "wall", "jelly pad", "hammer", "teleport pad", "cannon", "elastic bed", "end tube", "fan", "ray marker"})
         EXPECT_GT(kinds[k], 0) << k;
 
     std::vector<Color> octagons;

@@ -167,25 +167,32 @@ TEST_F(GameFixture, VisibilityFollowsTheViewAndKeepsTheBlockHoldingTheBall) {
 }
 
 TEST_F(GameFixture, SameSeedSameColumn) {
+    // Names, turns, rewards, and where each block's gadgets set up its exit (towers, ray rings
+    // and staircases draw when cloned).
     auto describe = [&] {
         std::string s;
         for (auto& b : gs.column->blocks) {
             s += b->gameObject().name + ":" + std::to_string(std::lround(headingDegrees(b->gameObject().rotation())));
             s += b->rewards ? (b->rewards->activeSelf() ? "R" : "r") : "-";
+            s += '>';
+            s += std::to_string(std::lround(headingDegrees(b->connector->rotation())));
             s += ";";
         }
         return s;
     };
-    Random::global().initState(777);
-    build(gs, 20, 22);
-    const std::string first = describe();
-    Random::global().initState(778);
-    build(gs, 20, 22);
-    const std::string other = describe();
-    Random::global().initState(777);
-    build(gs, 20, 22);
-    EXPECT_EQ(describe(), first);
-    EXPECT_NE(other, first);
+    for (int level : {20, 40}) {
+        SCOPED_TRACE(level);
+        Random::global().initState(777);
+        build(gs, level, 22);
+        const std::string first = describe();
+        Random::global().initState(778);
+        build(gs, level, 22);
+        const std::string other = describe();
+        Random::global().initState(777);
+        build(gs, level, 22);
+        EXPECT_EQ(describe(), first);
+        EXPECT_NE(other, first);
+    }
 }
 
 TEST_F(GameFixture, AboutSixtyPercentOfRewardGroupsShow) {

@@ -271,6 +271,20 @@ TEST_F(GadgetTest, RewardTriggerPaysOncePerLevel) {
     EXPECT_EQ(gs.arrowRewarder->pool.size(), static_cast<size_t>(gs.arrowRewarder->created()));
 }
 
+// The biggest praise with another reward still flying takes its arrows from those made at the
+// start: no arrow is created mid-climb.
+TEST_F(GadgetTest, ArrowsOfTheBiggestPraiseComeFromThePool) {
+    gs.level->timeScaler->setEnabled(false);
+    const int made = gs.arrowRewarder->created();
+    EXPECT_EQ(static_cast<int>(gs.arrowRewarder->pool.size()), made);
+    gs.arrowRewarder->reward(10);
+    frames(5);
+    gs.arrowRewarder->reward(25);
+    ASSERT_TRUE(runUntil([&] { return gs.levelGUI->arrowsGUI->totalA->text == "35"; }, 60 * 10));
+    EXPECT_EQ(gs.arrowRewarder->created(), made);
+    EXPECT_EQ(static_cast<int>(gs.arrowRewarder->pool.size()), made);
+}
+
 TEST_F(GadgetTest, LandingSoundsAreSpacedInRealTimeWhateverTheTimeScale) {
     gs.level->timeScaler->setEnabled(false);
     // Arrows leave 0.1 scaled seconds apart: at half speed they land 0.2 real seconds apart and

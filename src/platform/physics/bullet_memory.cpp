@@ -20,6 +20,13 @@ void installBulletMemory() {
     (void)installed;
 }
 
+void keepBulletScratch() {
+    // Bullet's collision tests make small scratch arrays (the manifolds of a compound's children)
+    // that come and go within a step: a few blocks of each small size wait for them, even when a
+    // level's build has just taken every block there was.
+    for (std::size_t size = 16; size <= 2048; size += 16) blockPool::reserve(size, size <= 256 ? 4 : 2);
+}
+
 namespace {
 // Before main, so that Bullet's first objects already come from the pool.
 [[maybe_unused]] const bool kInstalledAtStart = (installBulletMemory(), true);

@@ -90,6 +90,7 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
     gContactAddedCallback = combineMaterials;
     awakeKinematic.reserve(256);
+    spareBodies.reserve(256);
 }
 
 WorldImpl::~WorldImpl() {
@@ -170,12 +171,27 @@ bool WorldImpl::pairAllowed(const ObjTag& a, const ObjTag& b) const {
 // ---- registration -------------------------------------------------------------------------------
 
 void WorldImpl::addBody(Rigidbody* r) {
-    auto rec = std::make_unique<BodyRec>();
+    std::unique_ptr<BodyRec> rec;
+    if (spareBodies.empty()) {
+        rec = std::make_unique<BodyRec>();
+    } else {
+        // A fresh record in a spare one's place, keeping the room of its lists and its empty shape.
+        rec = std::move(spareBodies.back());
+        spareBodies.pop_back();
+        std::vector<ColliderRec*> colliders = std::move(rec->colliders), children = std::move(rec->children);
+        std::unique_ptr<btEmptyShape> empty = std::move(rec->empty);
+        *rec = BodyRec();
+        colliders.clear();
+        children.clear();
+        rec->colliders = std::move(colliders);
+        rec->children = std::move(children);
+        rec->empty = std::move(empty);
+    }
     BodyRec* b = rec.get();
     b->world = this;
     b->id = nextId++;
     b->comp = r;
-    b->empty = std::make_unique<btEmptyShape>();
+    if (!b->empty) b->empty = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->empty.get());
     b->rb = std::make_unique<btRigidBody>(info);
     b->tag.body = b;
@@ -202,7 +218,10 @@ void WorldImpl::removeBody(BodyRec* b) {
     b->inWorld = false;
     r->rec_.value = nullptr;
     auto it = std::find_if(bodies.begin(), bodies.end(), [&](auto& p) { return p.get() == b; });
-    if (it != bodies.end()) bodies.erase(it);
+    if (it != bodies.end()) {
+        spareBodies.push_back(std::move(*it));
+        bodies.erase(it);
+    }
     attachDirty = true;
 }
 
@@ -865,7 +884,10 @@ namespace zk {
 void PhysicsWorld::physicsStep(double dt) {
     if (dt <= 0) return;
     physics_detail::WorldImpl& w = *impl_;
+    // Bodies joining (a level's build, blocks shown again) may have taken the pool's spare blocks.
+    const bool joined = w.attachDirty;
     w.sync(dt);
+    if (joined) physics_detail::keepBulletScratch();
     w.world.stepSimulation(btScalar(dt), 0);
     w.writeBack();
     w.buildEvents();

@@ -38,6 +38,8 @@ struct WorldImpl;
 // Puts Bullet's allocations on the block pool (once per process). Runs before main and again,
 // harmlessly, when a world is made.
 void installBulletMemory();
+// Tops up the block pool's small sizes that Bullet's per-step scratch arrays take.
+void keepBulletScratch();
 
 struct ColliderRec {
     WorldImpl* world = nullptr;
@@ -98,7 +100,7 @@ struct BodyRec {
     double dampingDt = 0;
     Vec3 preVelocity{0};
     // Pose before the step of a continuous body, for the trigger sweep.
-    btTransform ccdFrom;
+    btTransform ccdFrom = btTransform::getIdentity();
     bool ccdFromSet = false;
     // Continuous forces asked for while the Bullet body was not yet dynamic.
     Vec3 pendingForce{0}, pendingTorque{0};
@@ -172,6 +174,9 @@ struct WorldImpl : btOverlapFilterCallback {
 
     uint32_t nextId = 1;
     std::vector<std::unique_ptr<BodyRec>> bodies;
+    // Records of bodies that left the world, reused by the next to join: pooled objects with
+    // bodies (a fan's rings) come and go every few steps without allocating.
+    std::vector<std::unique_ptr<BodyRec>> spareBodies;
     std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the world, ascending id
     std::vector<std::unique_ptr<ColliderRec>> parked;     // out of the world, kept built
     std::vector<std::unique_ptr<JointRec>> joints;

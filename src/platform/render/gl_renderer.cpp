@@ -569,11 +569,19 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     glUniform3fv(mesh.camPos, 1, &eye[0]);
     glUniform1i(mesh.tex, 0);
     glActiveTexture(GL_TEXTURE0);
+    // A mirrored object (a negative scale) turns its faces' winding round.
+    bool mirrored = false;
     auto drawItem = [&](const DrawItem& it) {
         GLsizei count = 0;
         GLuint vao = meshVao(it.renderer->mesh, count);
         if (!count) return;
-        glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+        const glm::mat3 m3(it.model);
+        const bool flip = glm::determinant(m3) < 0;
+        if (flip != mirrored) {
+            glFrontFace(flip ? GL_CCW : GL_CW);
+            mirrored = flip;
+        }
+        glm::mat3 nm = glm::transpose(glm::inverse(m3));
         const Material& m = *it.material;
         bool lit = m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent;
         glUniformMatrix4fv(mesh.model, 1, GL_FALSE, &it.model[0][0]);
@@ -594,6 +602,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (const DrawItem& it : list.transparent) drawItem(it);
+    if (mirrored) glFrontFace(GL_CW);
     if (!list.particles.empty()) {
         glDisable(GL_CULL_FACE);
         glUseProgram(sprite.id);

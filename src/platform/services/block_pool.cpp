@@ -61,6 +61,19 @@ public:
         free_[h->sizeClass] = b;
     }
 
+    void reserve(std::size_t size, int count) {
+        const std::size_t k = (size + kStep - 1) / kStep;
+        if (k >= kClasses) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        int have = 0;
+        for (FreeBlock* b = free_[k]; b && have < count; b = b->next) ++have;
+        for (; have < count; ++have) {
+            auto* b = static_cast<FreeBlock*>(wrap(std::malloc(kHeader + k * kStep), static_cast<std::uint32_t>(k)));
+            b->next = free_[k];
+            free_[k] = b;
+        }
+    }
+
 private:
     static void* wrap(void* raw, std::uint32_t sizeClass) {
         if (!raw) throw std::bad_alloc();
@@ -87,6 +100,10 @@ void* take(std::size_t size) {
         throw std::bad_alloc();
     }
     return pool().take(size);
+}
+
+void reserve(std::size_t size, int count) {
+    if (kPooled) pool().reserve(size, count);
 }
 
 void give(void* p) noexcept {

@@ -14,5 +14,8 @@ void* take(std::size_t size);
 // Gives back a block from take(), or one that came from malloc (it goes to free): a library
 // that started on malloc can switch to the pool with blocks still out.
 void give(void* p) noexcept;
+// Makes sure `count` blocks of `size` bytes wait on their free list, so the first takes of a size
+// made in the middle of a level find one there. Nothing under AddressSanitizer.
+void reserve(std::size_t size, int count);
 
 }  // namespace zk::blockPool
