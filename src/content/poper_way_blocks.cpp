@@ -66,19 +66,6 @@ GameObject& addRayRing(GameObject& parent, Block& b, const Assets& a, float y, P
     return ring;
 }
 
-void addWallAt(GameObject& parent, const Assets& a, int face, float y) {
-    GameObject& slot = faceSlot(parent, face, y, "Wall");
-    GameObject& g = child(slot, "WallDown", Vec3(0, 0, 1.0f));
-    g.setLayer(GameLayers::Gadget);
-    g.addComponent<WallDown>();
-    auto& col = g.addComponent<BoxCollider>();
-    col.size = Vec3(0.66f, 0.18f, 0.62f);
-    col.center = Vec3(0, 0, kRail - 1.0f);
-    col.bounciness = 0.7f;
-    addPlate(g, a);
-    addRenderer(child(g, "Body", Vec3(0, 0, kRail - 1.0f)), a.wallMesh, a.wallMat);
-}
-
 }  // namespace
 
 void buildPoperRayBlock(Scene& scene, const Assets& a, Templates& t) {
@@ -142,16 +129,16 @@ void buildPoperComboBlock(Scene& scene, const Assets& a, Templates& t) {
     Block& b = storeys(g, a, 1, 3);
     auto& ray = g.addComponent<PoperRay>();
     addSign(g, &b, a, 0, kSignY);
-    addWallAt(g, a, 2, kObstacleY - 0.3f);
-    addWallAt(g, a, -2, kObstacleY - 0.3f);
+    addWall(g, a, 2, kObstacleY - 0.3f);
+    addWall(g, a, -2, kObstacleY - 0.3f);
     ray.directions.emplace_back(&addDirection(g, a, kBlockHeight + 0.75f));
     GameObject& r = child(g, "RayRing", Vec3(0, kBlockHeight, 0));
     ray.rayRings.emplace_back(&r);
     addOctagon(r, a, b.octagons);
     addOctagon(r, a, b.octagons, kBlockHeight, 2 * kBlockHeight - 0.08f);
     addFan(r, a, buildFanRing(scene), 0, kFanY - kBlockHeight, kFanStoreyLift);
-    addWallAt(r, a, 2, kObstacleY - 0.3f);
-    addWallAt(r, a, -2, kObstacleY - 0.3f);
+    addWall(r, a, 2, kObstacleY - 0.3f);
+    addWall(r, a, -2, kObstacleY - 0.3f);
     addSign(r, &b, a, 1, kSignY + kBlockHeight);
     GameObject& connector = child(r, "Connector", Vec3(0, 2 * kBlockHeight, 0));
     connector.setLocalRotation(angleAxisDegrees(45, kUp));

@@ -70,9 +70,9 @@ void main() {
         vec3 v = normalize(u_camPos - v_world);
         float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
         float shine = clamp(u_shine, 0.0, 1.0);
-        float spec = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
+        float highlight = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
         vec3 lit = rgb * (0.38 + 0.62 * key) * (1.0 - 0.4 * shine) + vec3(0.22) * rim * (1.0 + 2.0 * shine) +
-                   mix(vec3(1.0), rgb, 0.3) * spec * shine * 1.4;
+                   mix(vec3(1.0), rgb, 0.3) * highlight * shine * 1.4;
         rgb = mix(lit, rgb, clamp(u_emission, 0.0, 1.0));
     }
     o_color = vec4(min(rgb, vec3(1.0)), base.a);
