@@ -38,10 +38,10 @@ std::string readFile(const fs::path& p) {
 
 // Runs the game with `args`, `env` put before it (variables or a wrapper command), killed after
 // `seconds`.
-Result run(const std::string& args, const std::string& env = "", int seconds = 600) {
+Result run(const std::string& args, const std::string& env = "", int seconds = 600, const std::string& binary = "") {
     const fs::path err = fs::temp_directory_path() / ("zellik-cli-err-" + std::to_string(::getpid()));
-    const std::string cmd = env + " timeout -k 2 " + std::to_string(seconds) + " " + std::string(ZK_BINARY_DIR) +
-                            "/zellik " + args + " 2>" + err.string();
+    const std::string exe = binary.empty() ? std::string(ZK_BINARY_DIR) + "/zellik" : binary;
+    const std::string cmd = env + " timeout -k 2 " + std::to_string(seconds) + " " + exe + " " + args + " 2>" + err.string();
     Result r;
     if (FILE* f = popen(cmd.c_str(), "r")) {
         char buf[4096];
@@ -421,6 +421,16 @@ TEST(CommandLine, DamagedStoresNeverStopTheGame) {
          [&](auto& d, auto&) { store(d, "INSERT INTO prefs VALUES('best', 'int', 4294967296)"); },
          "holds the integer 4294967296", stored.c_str(), Kept},
     };
+    // The other user may not reach the build folder (a checkout in a private temporary folder):
+    // it runs a copy of the game from the test's own folder, which it can read.
+    fs::create_directories(root);
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const fs::path copy = root / "zellik";
+    fs::copy_file(fs::path(ZK_BINARY_DIR) / "zellik", copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const std::string playerBinary = copy.string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = root / c.name;
@@ -433,12 +443,13 @@ TEST(CommandLine, DamagedStoresNeverStopTheGame) {
         const std::string bytes = type == fs::file_type::regular ? readFile(file) : "";
         const std::string data = " --data-dir '" + dir.string() + "'";
         const std::string env = c.readOnly ? asPlayer : "";
+        const std::string exe = c.readOnly ? playerBinary : "";
 
-        Result printed = run("--print-prefs" + data, env, 20);
+        Result printed = run("--print-prefs" + data, env, 20, exe);
         ASSERT_EQ(printed.status, 0) << "124: hung";
         EXPECT_NE(printed.err.find(c.logged), std::string::npos) << printed.err;
         EXPECT_EQ(printed.out, std::string(c.printed) + "\n");
-        EXPECT_EQ(run("--headless --frames 30" + data, env, 60).status, 0) << "124: hung";
+        EXPECT_EQ(run("--headless --frames 30" + data, env, 60, exe).status, 0) << "124: hung";
 
         size_t aside = 0;
         for (auto& e : fs::directory_iterator(dir))
@@ -455,7 +466,7 @@ TEST(CommandLine, DamagedStoresNeverStopTheGame) {
             }
             if (c.printed == stored) {
                 // The game played with the stored progress; the foreign rows are still there.
-                Result again = run("--print-prefs" + data, env, 20);
+                Result again = run("--print-prefs" + data, env, 20, exe);
                 EXPECT_NE(again.out.find(R"("last":{"type":"int","value":5})"), std::string::npos) << again.out;
                 EXPECT_NE(again.err.find(c.logged), std::string::npos) << again.err;
             }
