@@ -17,6 +17,9 @@ void LevelSelector::onEnable() {
     if (levelA && levelB) showLevel(Level::nextLevel());
 }
 
+// The menu is up from the first frame, so its first enabling came before the texts were wired.
+void LevelSelector::start() { showLevel(Level::nextLevel()); }
+
 void LevelSelector::showLevel(int n) {
     const std::string s = std::to_string(n);
     levelB->setText(s);

@@ -21,6 +21,7 @@ public:
     Ref<AudioSource> blop;
 
     void onEnable() override;
+    void start() override;
     void upClicked();
     void downClicked();
     void playClicked();

@@ -43,6 +43,7 @@ protected:
         engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
         engine->input().setScreenSize(1080, 1920);
         installSubsystems(*engine, true);
+        storeBeforeStart();
         installAds();
         gs = buildGameScene(*engine);
         engine->frame();
@@ -52,6 +53,8 @@ protected:
         Prefs::setInstance(nullptr);
     }
 
+    // What the progress store holds when the game starts (nothing by default: a fresh install).
+    virtual void storeBeforeStart() {}
     // An ad network for the scene, installed before it is built (none by default: no ads).
     virtual void installAds() {}
 

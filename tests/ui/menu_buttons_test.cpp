@@ -65,6 +65,18 @@ TEST_F(MenuButtons, TheSelectorStaysBetweenOneAndTheFirstLevelNotCompleted) {
     EXPECT_EQ(gs.level->number, 9);
 }
 
+// A returning player's first menu offers the level after the last one completed, not level 1.
+class ReturningPlayer : public GameFixture {
+protected:
+    void storeBeforeStart() override { PlayerPrefs::setInt("last", 12); }
+};
+
+TEST_F(ReturningPlayer, TheFirstMenuOffersTheNextLevel) {
+    frames(1);
+    EXPECT_EQ(gs.levelSelector->levelA->text, "13");
+    EXPECT_EQ(gs.levelSelector->levelB->text, "13");
+}
+
 TEST_F(MenuButtons, ALevelCompletedWhileTheMenuWasHiddenRaisesTheSelector) {
     startLevel(3);
     gs.level->levelCompleted();  // stores "last" 3
