@@ -116,6 +116,10 @@ void openScreen(Engine& engine, GameScene& gs, const std::optional<std::string>&
         gs.menu->showSettings();
     } else if (*screen == "selector") {
         gs.levelSelector->downClicked();
+    } else if (*screen == "tutorial") {
+        // PLAY on level 1 shows the how-to-play; a second in, a finger has tapped once.
+        gs.zellik->playClicked(1);
+        engine.runFrames(60);
     } else if (*screen == "end") {
         // Level 1 built and completed at once: its end screen over the column.
         gs.zellik->playClicked(1);

@@ -142,6 +142,7 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--ranking-multiplier", "12x"}, false},
         {{"--open", "shop"}, true},
         {{"--open", "end"}, true},
+        {{"--open", "tutorial"}, true},
         {{"--open", "Shop"}, false},
         {{"--open", "ranking"}, false},
         {{"--open"}, false},
