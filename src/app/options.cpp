@@ -92,7 +92,8 @@ Options:
   --ranking-url URL      the ranking service's base address, ending in "/"
                          (default http://127.0.0.1:47800/, a service on this machine that the
                          game starts itself in the window or with --challenge)
-  --ranking-multiplier N the result hash multiplier shared with the ranking service (32-bit)
+  --ranking-multiplier N
+                         the result hash multiplier shared with the ranking service (32-bit)
   --web-page URL         the game's web page, which the like button opens and a shared
                          challenge links to: an http:// or https:// address without a query
                          (default https://zellik.example.org/)
@@ -102,13 +103,13 @@ Options:
                          menu (the default), shop (the ball shop), settings (as opened from the
                          menu), end (the end-of-level screen of level 1) or selector (the
                          menu's level selector, one level down from where it starts)
-
-Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier, web-page, package-id); the command line overrides each of them.
   --ads MODE             where ads come from: off (none), house (the game's own cards about its
                          other features; no network, no tracking) or test (a stand-in network
                          whose ads always load and close themselves after 2 s); default house in
                          the window, off with --headless, --screenshot and --dump-column
+
+Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
+ranking-multiplier, web-page, package-id); the command line overrides each of them.
 
 Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
 use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
