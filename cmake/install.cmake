@@ -39,7 +39,9 @@ install(CODE "
        TYPE FILE FILES \"${CMAKE_BINARY_DIR}/desktop/${ZK_APP_ID}.desktop\")
 ")
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/${ZK_APP_ID}.svg DESTINATION share/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_SOURCE_DIR}/desktop/${ZK_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+# The metadata's release is this version (its date is set by hand with each release).
+configure_file(${CMAKE_SOURCE_DIR}/desktop/${ZK_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/desktop/${ZK_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/desktop/${ZK_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 
 # The manual page: help2man over the built game's --help, so it never lags behind the options.
 find_program(HELP2MAN help2man)
