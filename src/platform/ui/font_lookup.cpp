@@ -24,32 +24,27 @@ std::string patternString(FcPattern* p, const char* object) {
     return reinterpret_cast<const char*>(v);
 }
 
-}  // namespace
+// The system's configuration, or the one in `configFile`; null when it cannot be loaded.
+ConfigPtr loadConfig(const std::string& configFile) {
+    if (configFile.empty()) return ConfigPtr(FcInitLoadConfigAndFonts());
+    ConfigPtr config(FcConfigCreate());
+    if (config && (!FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue) ||
+                   !FcConfigBuildFonts(config.get())))
+        config.reset();
+    return config;
+}
 
-FontMatch findFont(const std::string& family, bool bold, const std::string& configFile) {
+FontMatch match(FcConfig* config, const std::string& family, bool bold) {
     FontMatch m;
-    ConfigPtr config;
-    if (configFile.empty()) {
-        config.reset(FcInitLoadConfigAndFonts());
-    } else {
-        config.reset(FcConfigCreate());
-        if (config && (!FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(configFile.c_str()), FcTrue) ||
-                       !FcConfigBuildFonts(config.get())))
-            config.reset();
-    }
-    if (!config) {
-        m.error = "fontconfig could not load its configuration" + (configFile.empty() ? "" : " " + configFile);
-        return m;
-    }
     PatternPtr want(FcPatternCreate());
     FcPatternAddString(want.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(want.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(want.get(), FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(want.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config.get(), want.get(), FcMatchPattern);
+    FcConfigSubstitute(config, want.get(), FcMatchPattern);
     FcDefaultSubstitute(want.get());
     FcResult result = FcResultNoMatch;
-    PatternPtr found(FcFontMatch(config.get(), want.get(), &result));
+    PatternPtr found(FcFontMatch(config, want.get(), &result));
     if (found) {
         // SDL_ttf opens TrueType and OpenType faces only; a bitmap font is no use at any size.
         const std::string format = patternString(found.get(), FC_FONTFORMAT);
@@ -69,10 +64,23 @@ FontMatch findFont(const std::string& family, bool bold, const std::string& conf
     return m;
 }
 
+std::string configError(const std::string& configFile) {
+    return "fontconfig could not load its configuration" + (configFile.empty() ? "" : " " + configFile);
+}
+
+}  // namespace
+
+FontMatch findFont(const std::string& family, bool bold, const std::string& configFile) {
+    ConfigPtr config = loadConfig(configFile);
+    if (!config) return FontMatch{{}, {}, configError(configFile)};
+    return match(config.get(), family, bold);
+}
+
 GameFonts findGameFonts(const std::string& configFile) {
     GameFonts fonts;
+    ConfigPtr config = loadConfig(configFile);  // once for both faces: loading is most of the cost
     for (bool bold : {false, true}) {
-        const FontMatch m = findFont(kGameFontFamily, bold, configFile);
+        const FontMatch m = config ? match(config.get(), kGameFontFamily, bold) : FontMatch{{}, {}, configError(configFile)};
         if (m.file.empty()) {
             logLine("ui: error: " + m.error + "; text cannot be drawn (install the fonts-dejavu-core package)");
         } else if (!m.exact) {
