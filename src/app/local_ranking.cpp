@@ -1,9 +1,11 @@
 #include "app/local_ranking.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,23 @@ std::string executableDir() {
 }
 
 }  // namespace
+
+std::vector<std::string> rankdCandidates(const std::string& gameDir) {
+    std::vector<std::string> c{gameDir + "/zellik-rankd"};
+#ifdef ZK_RANKD_FROM_GAME
+    if (std::string_view(ZK_RANKD_FROM_GAME) != "" && std::string_view(ZK_RANKD_FROM_GAME) != ".")
+        c.push_back(std::filesystem::path(gameDir + "/" ZK_RANKD_FROM_GAME "/zellik-rankd").lexically_normal().string());
+#endif
+    return c;
+}
+
+std::string findRankd(const std::string& gameDir) {
+    for (const std::string& p : rankdCandidates(gameDir)) {
+        struct stat st {};
+        if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0) return p;
+    }
+    return {};
+}
 
 int loopbackPort(const std::string& url) {
     const std::string_view prefix = "http://127.0.0.1:";
@@ -98,7 +117,12 @@ void offerLocalRanking(Engine& engine, GameScene& gs) {
     const int port = loopbackPort(s.rankingUrl);
     if (port == 0) return;
     const std::string dir = DataDir::path();
-    auto& service = engine.addSubsystem<LocalRankingService>(executableDir() + "/zellik-rankd", port,
+    std::string program = findRankd(executableDir());
+    if (program.empty()) {
+        // Named in the log line if a start is ever tried: every place looked at.
+        for (const std::string& p : rankdCandidates(executableDir())) program += (program.empty() ? "" : " or ") + p;
+    }
+    auto& service = engine.addSubsystem<LocalRankingService>(program, port,
                                                              s.rankingMultiplier,
                                                              (dir.empty() ? std::string(".") : dir) + "/ranking.sqlite");
     *gs.ranking->onUnreachable = [&service] { service.startOnce(); };

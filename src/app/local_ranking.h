@@ -1,9 +1,10 @@
 #pragma once
 // The ranking service on this machine: when the game is set to the default address and nothing
-// answers there, it starts `zellik-rankd` from beside its own executable, keeps its database in
-// the player's data folder, and stops it when the game exits.
+// answers there, it starts `zellik-rankd` (see findRankd), keeps its database in the player's data
+// folder, and stops it when the game exits.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/loop/engine.h"
 #include "platform/services/child_process.h"
@@ -34,6 +35,14 @@ private:
     double deadline_ = 0;  // real seconds (steady clock) by which it must report listening
     ChildProcess child_;
 };
+
+// Where the game looks for zellik-rankd, in order: beside its own executable (the build tree, or a
+// copy of both programs in one folder), then where an installation puts it, given as a path
+// relative to the game's own folder (ZK_RANKD_FROM_GAME, "../lib/zellik" for /usr/games and
+// /usr/lib/zellik), so an installation under any prefix finds it.
+std::vector<std::string> rankdCandidates(const std::string& gameDir);
+// The first candidate that is an executable file, or empty.
+std::string findRankd(const std::string& gameDir);
 
 // The port of an http:// address on the loopback host, or 0 when it names none.
 int loopbackPort(const std::string& url);

@@ -92,19 +92,25 @@ Options:
   --ranking-url URL      the ranking service's base address, ending in "/"
                          (default http://127.0.0.1:47800/, a service on this machine that the
                          game starts itself in the window or with --challenge)
-  --ranking-multiplier N the result hash multiplier shared with the ranking service (32-bit)
+  --ranking-multiplier N
+                         the result hash multiplier shared with the ranking service (32-bit)
+  --web-page URL         the game's web page, which the like button opens and a shared
+                         challenge links to: an http:// or https:// address without a query
+                         (default https://zellik.example.org/)
+  --package-id ID        the game's identifier in the phone's app store, used in the store link;
+                         letters, digits, '.' and '_' (default org.example.zellik)
   --open SCREEN          open a screen right after start-up, as the player would reach it:
                          menu (the default), shop (the ball shop), settings (as opened from the
                          menu), end (the end-of-level screen of level 1), selector (the
                          menu's level selector, one level down from where it starts) or
                          tutorial (the first level's how-to-play, its demonstration running)
-
-Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier, web-page, package-id); the command line overrides the first two.
   --ads MODE             where ads come from: off (none), house (the game's own cards about its
                          other features; no network, no tracking) or test (a stand-in network
                          whose ads always load and close themselves after 2 s); default house in
                          the window, off with --headless, --screenshot and --dump-column
+
+Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
+ranking-multiplier, web-page, package-id); the command line overrides each of them.
 
 Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
 use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
@@ -239,8 +245,8 @@ ParseResult parse(const std::vector<std::string>& args) {
             else o.screenshot = *v;
         } else if (a == "--challenge") {
             o.challenge = true;
-        } else if (a == "--ranking-url" || a == "--ranking-multiplier") {
-            // The ranking service's settings, checked by the rules of the settings file.
+        } else if (a == "--ranking-url" || a == "--ranking-multiplier" || a == "--web-page" || a == "--package-id") {
+            // Settings of the settings file, checked by its rules.
             const std::string* v = need(i, a);
             if (!v) break;
             GameSettings check;
@@ -250,7 +256,9 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             if (a == "--ranking-url") o.rankingUrl = check.rankingUrl;
-            else o.rankingMultiplier = check.rankingMultiplier;
+            else if (a == "--ranking-multiplier") o.rankingMultiplier = check.rankingMultiplier;
+            else if (a == "--web-page") o.webPage = check.webPage;
+            else o.packageId = check.packageId;
         } else {
             r.error = "unknown option: " + a;
         }

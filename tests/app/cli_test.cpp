@@ -140,6 +140,15 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--ranking-multiplier", "-48271"}, true},
         {{"--ranking-multiplier", "2147483648"}, false},
         {{"--ranking-multiplier", "12x"}, false},
+        {{"--web-page", "https://zellik.example.net/play/"}, true},
+        {{"--web-page", "http://zellik.example.net"}, true},
+        {{"--web-page", "ftp://zellik.example.net/"}, false},
+        {{"--web-page", "https://zellik.example.net/?ref=1"}, false},
+        {{"--web-page"}, false},
+        {{"--package-id", "net.example.zellik_2"}, true},
+        {{"--package-id", "net.example/zellik"}, false},
+        {{"--package-id", "net.example.zellik&x=1"}, false},
+        {{"--package-id", ""}, false},
         {{"--open", "shop"}, true},
         {{"--open", "end"}, true},
         {{"--open", "tutorial"}, true},
@@ -171,6 +180,9 @@ TEST(CommandLine, ParsesAndRejects) {
     EXPECT_EQ(*r.options.seed, 9u);
     EXPECT_EQ(parse({}).options.botReaction, 0.0);
     EXPECT_EQ(parse({"--bot-reaction", "0.25"}).options.botReaction, 0.25);
+    auto links = parse({"--web-page", "https://zellik.example.net/", "--package-id", "net.example.zellik"});
+    EXPECT_EQ(links.options.webPage, "https://zellik.example.net/");
+    EXPECT_EQ(links.options.packageId, "net.example.zellik");
 }
 
 TEST(CommandLine, BinaryContracts) {
@@ -182,7 +194,8 @@ TEST(CommandLine, BinaryContracts) {
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction",
-                            "--challenge", "--ranking-url", "--ranking-multiplier", "settings.conf", "--open"})
+                            "--challenge", "--ranking-url", "--ranking-multiplier", "--web-page", "--package-id",
+                            "settings.conf", "--open"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     Result plus = run("--headless --frames +5" + data);

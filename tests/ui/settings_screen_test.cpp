@@ -1,5 +1,7 @@
 // The settings screen's switches (sound groups and vibration), the vibration service every
 // gadget goes through, and the trip from the settings to the ball shop and back.
+#include <SDL.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "platform/render/particles.h"
 #include "platform/render/render.h"
 #include "platform/services/device.h"
+#include "platform/window/sdl_device.h"
 #include "support/game_fixture.h"
 
 namespace zk::test {
@@ -83,6 +86,81 @@ TEST_F(SettingsScreen, VibrationOffSilencesEveryLaterPeekAndOnVibratesOnce) {
     gs.vibrationSwitch->gameObject().getComponent<Button>()->click();
     EXPECT_EQ(PlayerPrefs::getInt("vibration", -1), 1);
     EXPECT_EQ(device->vibrations, std::vector<int>{25}) << "the player feels it turn on";
+}
+
+// The window's device rumbles a game controller; here a virtual one, whose rumble the test hears.
+class ControllerRumble : public SettingsScreen {
+protected:
+    void SetUp() override {
+        SettingsScreen::SetUp();
+        device = nullptr;
+        Device::install(std::make_unique<SdlDevice>());  // starts SDL's controller support
+        plugIn();
+    }
+    void TearDown() override {
+        unplug();
+        SettingsScreen::TearDown();
+    }
+    void plugIn() {
+        SDL_VirtualJoystickDesc d;
+        SDL_zero(d);
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = SDL_CONTROLLER_AXIS_MAX;
+        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        d.name = "rumble probe";
+        d.userdata = &rumbles;
+        d.Rumble = [](void* self, Uint16 low, Uint16 high) {
+            static_cast<std::vector<std::pair<int, int>>*>(self)->emplace_back(low, high);
+            return 0;
+        };
+        pad = SDL_JoystickAttachVirtualEx(&d);
+        ASSERT_GE(pad, 0) << SDL_GetError();
+        ASSERT_TRUE(SDL_IsGameController(pad));
+    }
+    void unplug() {
+        if (pad >= 0) SDL_JoystickDetachVirtual(pad);
+        pad = -1;
+    }
+    void clickVibration() { gs.vibrationSwitch->gameObject().getComponent<Button>()->click(); }
+    // The motors stop, as SDL stops them once a rumble's time is up. (SDL only lengthens a rumble
+    // asked for again while it runs, without telling the controller.)
+    void stopMotors() {
+        if (SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(pad)))
+            SDL_JoystickRumble(j, 0, 0, 0);
+    }
+    // The rumbles the controller was asked to start.
+    size_t felt() const {
+        size_t n = 0;
+        for (auto [low, high] : rumbles) n += low > 0 || high > 0;
+        return n;
+    }
+    int pad = -1;
+    std::vector<std::pair<int, int>> rumbles;  // motor strengths the controller was set to
+};
+
+TEST_F(ControllerRumble, VibrationOffSilencesTheControllerAndOnReachesIt) {
+    open();
+    clickVibration();  // off
+    for (int i = 0; i < 3; ++i) {
+        Vibrations::peek();
+        stopMotors();
+    }
+    EXPECT_EQ(felt(), 0u);
+    clickVibration();  // on: felt at once
+    ASSERT_EQ(felt(), 1u);
+    EXPECT_GT(rumbles.front().first, 0);
+    EXPECT_GT(rumbles.front().second, 0);
+    stopMotors();
+    Vibrations::peek();
+    EXPECT_EQ(felt(), 2u);
+    // Unplugged, nothing is felt and nothing breaks; a controller plugged in later rumbles.
+    unplug();
+    Vibrations::peek();
+    EXPECT_EQ(felt(), 2u);
+    plugIn();
+    Vibrations::peek();
+    EXPECT_EQ(felt(), 3u);
 }
 
 TEST_F(SettingsScreen, OnlyAStoredOneCountsAsVibrationOn) {

@@ -11,6 +11,7 @@
 
 #include "platform/services/log.h"
 #include "platform/ui/font_cache.h"
+#include "platform/ui/font_lookup.h"
 #include "platform/ui/text_layout.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/ui.h"
@@ -18,9 +19,6 @@
 
 namespace zk {
 namespace {
-
-constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // What the quick width rule (below) found for one face at one size.
 struct SummableWidths {
@@ -56,7 +54,11 @@ double FontCache::now() {
 }
 
 FontCache& FontCache::global() {
-    static FontCache cache(Config{kRegularFont, kBoldFont});
+    // Looked up once, through fontconfig, when the first text needs a face.
+    static FontCache cache([] {
+        const GameFonts fonts = findGameFonts();
+        return Config{fonts.regular, fonts.bold};
+    }());
     return cache;
 }
 
@@ -71,6 +73,7 @@ std::shared_ptr<FontFace> FontCache::get(int px, bool bold, double now) {
     Failure& failed = failures_[bold];
     if (failed.failed && failed.px == px && now - failed.at < config_.retrySeconds) return nullptr;
     const std::string& file = bold ? config_.bold : config_.regular;
+    if (file.empty()) return nullptr;  // no font was found at all: said once, at the lookup
     // Every face holds one count of SDL_ttf's initialisation, so the library stays up as long as
     // any face does, whatever is destroyed first at exit.
     if (TTF_Init() != 0) {
