@@ -66,7 +66,9 @@ TEST(FontLookup, GoesThroughFontconfigAndSaysWhatIsMissing) {
         EXPECT_EQ(fs::path(found.regular).filename().string(), c.regular) << where;
         EXPECT_EQ(fs::path(found.bold).filename().string(), c.bold) << where;
         // Found in the private folder, not at a fixed path.
-        if (!c.regular.empty()) EXPECT_EQ(fs::path(found.regular).parent_path(), fonts.dir / "faces") << where;
+        if (!c.regular.empty()) {
+            EXPECT_EQ(fs::path(found.regular).parent_path(), fonts.dir / "faces") << where;
+        }
         std::string lines;
         for (const auto& l : log.lines()) lines += l + "\n";
         if (c.logged.empty()) {
