@@ -44,8 +44,20 @@ const Setting kSettings[] = {
      }},
     {"db", true,
      [](std::string_view v, Options& o) -> std::string {
-         if (v.empty()) return "a file name";
+         if (v.empty()) return "a file name or a postgresql:// URI";
          o.db = std::string(v);
+         return "";
+     }},
+    {"cert", true,
+     [](std::string_view v, Options& o) -> std::string {
+         if (v.empty()) return "a PEM file name";
+         o.cert = std::string(v);
+         return "";
+     }},
+    {"key", true,
+     [](std::string_view v, Options& o) -> std::string {
+         if (v.empty()) return "a PEM file name";
+         o.key = std::string(v);
          return "";
      }},
     {"multiplier", true,
@@ -199,15 +211,20 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (r.options.port < 0) r.error = "--port is required";
     else if (r.options.db.empty()) r.error = "--db is required";
     else if (!r.options.hasMultiplier) r.error = "--multiplier is required";
+    else if (r.options.cert.empty() != r.options.key.empty()) r.error = "--cert and --key go together";
     return r;
 }
 
 std::string usage() {
     return "usage: zellik-rankd --port P --db FILE --multiplier N [options]\n"
            "  --port P              TCP port to listen on; 0 picks a free one\n"
-           "  --db FILE             SQLite database file (created when missing)\n"
+           "  --db FILE             SQLite database file (created when missing), or a\n"
+           "                        postgresql://USER[:PASSWORD]@HOST[:PORT]/DB URI, which any\n"
+           "                        number of zellik-rankd processes may share\n"
            "  --multiplier N        the result hash multiplier shared with the game (32-bit)\n"
            "  --bind ADDR           address to listen on (default 127.0.0.1)\n"
+           "  --cert FILE           serve https with this PEM certificate chain...\n"
+           "  --key FILE            ...and this PEM private key (both or neither)\n"
            "  --cost N              base price of a try, in arrows (default 50)\n"
            "  --try N               price increase per try already paid (default 25)\n"
            "  --blocks MIN-MAX      regular blocks of a day's column, drawn per day (default 18-30)\n"

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -40,9 +41,32 @@ void guarded(httplib::Response& res, std::ostream* log, F&& f) {
 
 // The library listens with a backlog of 5: a burst of new players would wait a second for the
 // SYN to be sent again. Listening again on the bound socket widens the queue.
-class Listener : public httplib::Server {
+template <class Base>
+class Widened : public Base {
 public:
-    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+    using Base::Base;
+    void widenBacklog() { ::listen(this->svr_sock_, SOMAXCONN); }
+};
+
+class Listener {
+public:
+    explicit Listener(const TlsFiles& tls) {
+        if (tls.cert.empty()) {
+            auto s = std::make_unique<Widened<httplib::Server>>();
+            widen_ = [p = s.get()] { p->widenBacklog(); };
+            server_ = std::move(s);
+        } else {
+            auto s = std::make_unique<Widened<httplib::SSLServer>>(tls.cert.c_str(), tls.key.c_str());
+            widen_ = [p = s.get()] { p->widenBacklog(); };
+            server_ = std::move(s);
+        }
+    }
+    httplib::Server& server() { return *server_; }
+    void widenBacklog() { widen_(); }
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::function<void()> widen_;
 };
 
 namespace {
@@ -53,16 +77,17 @@ std::string hostPort(const std::string& host, int port) {
 
 }  // namespace
 
-HttpServer::HttpServer(Service& service, std::ostream* log) : http_(std::make_unique<Listener>()) {
+HttpServer::HttpServer(Service& service, std::ostream* log, const TlsFiles& tls)
+    : http_(std::make_unique<Listener>(tls)) {
     auto logMutex = std::make_shared<std::mutex>();
-    http_->Get(R"(.*/ranking\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
+    http_->server().Get(R"(.*/ranking\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
         guarded(res, log, [&] {
             const bool has = req.has_param("o");
             const std::string o = has ? req.get_param_value("o") : "";
             return service.ranking(has ? &o : nullptr);
         });
     });
-    http_->Post(R"(.*/completed\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
+    http_->server().Post(R"(.*/completed\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
         guarded(res, log, [&] {
             if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
                 return Reply{415, "refused: the body must be an application/x-www-form-urlencoded form\n"};
@@ -70,7 +95,7 @@ HttpServer::HttpServer(Service& service, std::ostream* log) : http_(std::make_un
         });
     });
     // Statuses the library sets itself (no such path, a body over the cap) get a reason too.
-    http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http_->server().set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         const char* reason = res.status == 404   ? "refused: no such endpoint\n"
                              : res.status == 413 ? "refused: the body is too large\n"
@@ -78,19 +103,19 @@ HttpServer::HttpServer(Service& service, std::ostream* log) : http_(std::make_un
                                                  : "refused: bad request\n";
         res.set_content(reason, "text/plain; charset=utf-8");
     });
-    http_->set_payload_max_length(Service::kMaxBody);
+    http_->server().set_payload_max_length(Service::kMaxBody);
     // Idle keep-alive connections hold a worker; a short wait lets a stop finish soon.
-    http_->set_keep_alive_timeout(2);
-    http_->set_read_timeout(5);
-    http_->set_write_timeout(5);
+    http_->server().set_keep_alive_timeout(2);
+    http_->server().set_read_timeout(5);
+    http_->server().set_write_timeout(5);
     // Plain SO_REUSEADDR, without the library's SO_REUSEPORT: a second service on a port in use
     // must fail to start, not share the port.
-    http_->set_socket_options([](socket_t sock) {
+    http_->server().set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     if (log) {
-        http_->set_logger([log, logMutex](const httplib::Request& req, const httplib::Response& res) {
+        http_->server().set_logger([log, logMutex](const httplib::Request& req, const httplib::Response& res) {
             std::lock_guard lock(*logMutex);
             *log << req.remote_addr << " " << req.method << " " << req.path << " " << res.status << std::endl;
         });
@@ -100,13 +125,18 @@ HttpServer::HttpServer(Service& service, std::ostream* log) : http_(std::make_un
 HttpServer::~HttpServer() = default;
 
 bool HttpServer::bind(const std::string& host, int port, std::string& error) {
+    if (!http_->server().is_valid()) {
+        // The files' contents stay out of the message: one of them is the private key.
+        error = "cannot load the TLS certificate and key (PEM files, the key unencrypted, matching the certificate)";
+        return false;
+    }
     errno = 0;
     bool ok;
     if (port == 0) {
-        port_ = http_->bind_to_any_port(host);
+        port_ = http_->server().bind_to_any_port(host);
         ok = port_ > 0;
     } else {
-        ok = http_->bind_to_port(host, port);
+        ok = http_->server().bind_to_port(host, port);
         port_ = ok ? port : -1;
     }
     if (ok) http_->widenBacklog();
@@ -119,7 +149,7 @@ bool HttpServer::bind(const std::string& host, int port, std::string& error) {
 
 void HttpServer::run() {
     runEntered_ = true;
-    if (!stopRequested_) http_->listen_after_bind();
+    if (!stopRequested_) http_->server().listen_after_bind();
     runReturned_ = true;
 }
 
@@ -127,8 +157,8 @@ void HttpServer::stop() {
     stopRequested_ = true;
     if (!runEntered_) return;  // run() will see the request and not start
     // The library ignores a stop before its accept loop is up: wait for it.
-    while (!http_->is_running() && !runReturned_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    http_->stop();
+    while (!http_->server().is_running() && !runReturned_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http_->server().stop();
 }
 
 int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -160,7 +190,7 @@ int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::string error;
     std::unique_ptr<Store> store = Store::open(o.db, error);
     if (!store) {
-        err << "zellik-rankd: cannot use database \"" << o.db << "\": " << error << std::endl;
+        err << "zellik-rankd: cannot use database \"" << redactedDb(o.db) << "\": " << error << std::endl;
         return 1;
     }
     ServiceSettings settings;
@@ -175,12 +205,14 @@ int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + offsetMs;
     });
 
-    HttpServer server(service, &err);
+    HttpServer server(service, &err, TlsFiles{o.cert, o.key});
     if (!server.bind(o.bind, o.port, error)) {
         err << "zellik-rankd: " << error << std::endl;
         return 1;
     }
     out << "listening on " << hostPort(o.bind, server.port()) << std::endl;
+    err << "zellik-rankd: " << (o.cert.empty() ? "http" : "https") << " on " << hostPort(o.bind, server.port())
+        << ", database " << redactedDb(o.db) << std::endl;
 
     std::atomic<bool> ended{false};
     std::thread serving([&] {
