@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         for (const std::string& p : problems) zk::logLine("settings: " + p);
         if (o.rankingUrl) s.rankingUrl = *o.rankingUrl;
         if (o.rankingMultiplier) s.rankingMultiplier = *o.rankingMultiplier;
+        if (o.rankingCa) s.rankingCa = *o.rankingCa;
     }
     // One copy of the game per data folder: two copies each adding their arrows to what they
     // read would lose one's. Reading the store (above) needs no lock.

@@ -93,13 +93,16 @@ Options:
                          (default http://127.0.0.1:47800/, a service on this machine that the
                          game starts itself in the window or with --challenge)
   --ranking-multiplier N the result hash multiplier shared with the ranking service (32-bit)
+  --ranking-ca FILE      trust the certificate authorities of this PEM file (instead of the
+                         system's) for an https ranking service; the certificate and the host
+                         name are verified either way
   --open SCREEN          open a screen right after start-up, as the player would reach it:
                          menu (the default), shop (the ball shop), settings (as opened from the
                          menu), end (the end-of-level screen of level 1) or selector (the
                          menu's level selector, one level down from where it starts)
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier, web-page, package-id); the command line overrides the first two.
+ranking-multiplier, ranking-ca, web-page, package-id); the command line overrides the first three.
   --ads MODE             where ads come from: off (none), house (the game's own cards about its
                          other features; no network, no tracking) or test (a stand-in network
                          whose ads always load and close themselves after 2 s); default house in
@@ -238,7 +241,7 @@ ParseResult parse(const std::vector<std::string>& args) {
             else o.screenshot = *v;
         } else if (a == "--challenge") {
             o.challenge = true;
-        } else if (a == "--ranking-url" || a == "--ranking-multiplier") {
+        } else if (a == "--ranking-url" || a == "--ranking-multiplier" || a == "--ranking-ca") {
             // The ranking service's settings, checked by the rules of the settings file.
             const std::string* v = need(i, a);
             if (!v) break;
@@ -249,6 +252,7 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             if (a == "--ranking-url") o.rankingUrl = check.rankingUrl;
+            else if (a == "--ranking-ca") o.rankingCa = check.rankingCa;
             else o.rankingMultiplier = check.rankingMultiplier;
         } else {
             r.error = "unknown option: " + a;

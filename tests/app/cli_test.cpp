@@ -140,6 +140,9 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--ranking-multiplier", "-48271"}, true},
         {{"--ranking-multiplier", "2147483648"}, false},
         {{"--ranking-multiplier", "12x"}, false},
+        {{"--ranking-ca", ZK_SOURCE_DIR "/README.md"}, true},  // any readable file; curl judges its contents
+        {{"--ranking-ca", "/no/such/ca.pem"}, false},
+        {{"--ranking-ca", ZK_SOURCE_DIR}, false},
         {{"--open", "shop"}, true},
         {{"--open", "end"}, true},
         {{"--open", "Shop"}, false},
@@ -181,7 +184,7 @@ TEST(CommandLine, BinaryContracts) {
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction",
-                            "--challenge", "--ranking-url", "--ranking-multiplier", "settings.conf", "--open"})
+                            "--challenge", "--ranking-url", "--ranking-multiplier", "--ranking-ca", "settings.conf", "--open"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     Result plus = run("--headless --frames +5" + data);
