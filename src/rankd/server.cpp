@@ -104,6 +104,8 @@ HttpServer::HttpServer(Service& service, std::ostream* log, const TlsFiles& tls)
         res.set_content(reason, "text/plain; charset=utf-8");
     });
     http_->server().set_payload_max_length(Service::kMaxBody);
+    // Answers go out at once, not after the client's delayed acknowledgement.
+    http_->server().set_tcp_nodelay(true);
     // Idle keep-alive connections hold a worker; a short wait lets a stop finish soon.
     http_->server().set_keep_alive_timeout(2);
     http_->server().set_read_timeout(5);
