@@ -67,6 +67,21 @@ const Setting kSettings[] = {
          o.hasMultiplier = true;
          return "";
      }},
+    {"previous-multiplier", true,
+     [](std::string_view v, Options& o) -> std::string {
+         int32_t m = 0;
+         if (!parseInt(v, m, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))
+             return "a 32-bit signed integer";
+         o.previousMultiplier = m;
+         return "";
+     }},
+    {"trusted-proxy", true,
+     [](std::string_view v, Options& o) -> std::string {
+         if (v.empty() || v.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+             return "an IP address";
+         o.trustedProxy = std::string(v);
+         return "";
+     }},
     {"bind", true,
      [](std::string_view v, Options& o) -> std::string {
          if (v.empty()) return "an address";
@@ -223,6 +238,11 @@ std::string usage() {
            "                        number of zellik-rankd processes may share\n"
            "  --multiplier N        the result hash multiplier shared with the game (32-bit)\n"
            "  --bind ADDR           address to listen on (default 127.0.0.1)\n"
+           "  --previous-multiplier N  also accept results signed with this multiplier, while\n"
+           "                        games move to a new one\n"
+           "  --trusted-proxy ADDR  requests from this reverse proxy name the player's address\n"
+           "                        in X-Forwarded-For (its last entry); from elsewhere the\n"
+           "                        header is ignored\n"
            "  --cert FILE           serve https with this PEM certificate chain...\n"
            "  --key FILE            ...and this PEM private key (both or neither)\n"
            "  --cost N              base price of a try, in arrows (default 50)\n"

@@ -16,6 +16,9 @@ struct Options {
     std::string db;  // an SQLite file, or a postgresql:// URI
     int32_t multiplier = 0;  // the hash multiplier the game shares with the service
     bool hasMultiplier = false;
+    std::optional<int32_t> previousMultiplier;  // also accepted, while games update
+    // The reverse proxy in front: its requests name the player's address in X-Forwarded-For.
+    std::string trustedProxy;
     // https: the certificate chain and its private key, PEM files; both or neither.
     std::string cert;
     std::string key;

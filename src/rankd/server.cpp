@@ -71,13 +71,29 @@ private:
 
 namespace {
 
+// Who sent a request, for the post rate. Behind a reverse proxy every request comes from the
+// proxy, so the proxy's last X-Forwarded-For entry (the address it saw) names the player; anyone
+// else's header could be forged and is ignored.
+std::string clientAddress(const httplib::Request& req, const std::string& trustedProxy) {
+    if (trustedProxy.empty() || req.remote_addr != trustedProxy || !req.has_header("X-Forwarded-For"))
+        return req.remote_addr;
+    std::string h = req.get_header_value("X-Forwarded-For");
+    const size_t comma = h.rfind(',');
+    if (comma != std::string::npos) h.erase(0, comma + 1);
+    const size_t b = h.find_first_not_of(' '), e = h.find_last_not_of(' ');
+    h = b == std::string::npos ? "" : h.substr(b, e - b + 1);
+    if (h.empty() || h.size() > 45 || h.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+        return req.remote_addr;
+    return h;
+}
+
 std::string hostPort(const std::string& host, int port) {
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
 }  // namespace
 
-HttpServer::HttpServer(Service& service, std::ostream* log, const TlsFiles& tls)
+HttpServer::HttpServer(Service& service, std::ostream* log, const TlsFiles& tls, std::string trustedProxy)
     : http_(std::make_unique<Listener>(tls)) {
     auto logMutex = std::make_shared<std::mutex>();
     http_->server().Get(R"(.*/ranking\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
@@ -87,11 +103,12 @@ HttpServer::HttpServer(Service& service, std::ostream* log, const TlsFiles& tls)
             return service.ranking(has ? &o : nullptr);
         });
     });
-    http_->server().Post(R"(.*/completed\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
+    http_->server().Post(R"(.*/completed\.php)", [&service, log, trustedProxy](const httplib::Request& req,
+                                                                              httplib::Response& res) {
         guarded(res, log, [&] {
             if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
                 return Reply{415, "refused: the body must be an application/x-www-form-urlencoded form\n"};
-            return service.completed(req.body, req.remote_addr);
+            return service.completed(req.body, clientAddress(req, trustedProxy));
         });
     });
     // Statuses the library sets itself (no such path, a body over the cap) get a reason too.
@@ -197,6 +214,7 @@ int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     ServiceSettings settings;
     settings.multiplier = o.multiplier;
+    settings.previousMultiplier = o.previousMultiplier;
     settings.day = DaySettings{o.cost, o.tryPrice, o.blocksMin, o.blocksMax};
     settings.rows = o.rows;
     settings.maxSpeed = static_cast<int64_t>(std::floor(o.maxSpeed * 1e6 + 1e-6));
@@ -207,7 +225,7 @@ int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + offsetMs;
     });
 
-    HttpServer server(service, &err, TlsFiles{o.cert, o.key});
+    HttpServer server(service, &err, TlsFiles{o.cert, o.key}, o.trustedProxy);
     if (!server.bind(o.bind, o.port, error)) {
         err << "zellik-rankd: " << error << std::endl;
         return 1;

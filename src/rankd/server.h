@@ -22,7 +22,10 @@ struct TlsFiles {
 class HttpServer {
 public:
     // `log`, when set, gets one line per request. With `tls` files it speaks https only.
-    explicit HttpServer(Service& service, std::ostream* log = nullptr, const TlsFiles& tls = {});
+    // Requests from `trustedProxy` are taken to come from the last address of their
+    // X-Forwarded-For header.
+    explicit HttpServer(Service& service, std::ostream* log = nullptr, const TlsFiles& tls = {},
+                        std::string trustedProxy = "");
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

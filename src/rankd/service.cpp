@@ -177,7 +177,9 @@ Reply Service::completed(std::string_view body, const std::string& address) {
     // Stored as text by every backend: it must be text.
     if (!ball.empty() && !validText(ball)) return refuse(400, "the ball label must be UTF-8 text without control characters");
 
-    if (hash != resultHash(id, name, *ranking, *speed, ball, settings_.multiplier))
+    if (hash != resultHash(id, name, *ranking, *speed, ball, settings_.multiplier) &&
+        (!settings_.previousMultiplier ||
+         hash != resultHash(id, name, *ranking, *speed, ball, *settings_.previousMultiplier)))
         return refuse(403, "the hash does not match the result");
 
     const int64_t today = this->today();

@@ -91,13 +91,14 @@ inline ServiceSettings testSettings() {
 
 class RankdHarness {
 public:
-    explicit RankdHarness(ServiceSettings settings = testSettings(), std::string dbFile = "")
+    explicit RankdHarness(ServiceSettings settings = testSettings(), std::string dbFile = "",
+                          std::string trustedProxy = "")
         : file_(dbFile.empty() ? (dir_.path / "rank.sqlite").string() : dbFile) {
         std::string error;
         store_ = Store::open(file_, error);
         if (!store_) throw std::runtime_error("test database: " + error);
         service_ = std::make_unique<Service>(*store_, settings, [this] { return now.load(); });
-        server_ = std::make_unique<HttpServer>(*service_);
+        server_ = std::make_unique<HttpServer>(*service_, nullptr, TlsFiles{}, trustedProxy);
         if (!server_->bind("127.0.0.1", 0, error)) throw std::runtime_error(error);
         serving_ = std::thread([this] { server_->run(); });
     }
