@@ -17,6 +17,7 @@ namespace zk::rankd::test {
 namespace {
 
 enum class Backend { Sqlite, Postgres };
+void PrintTo(Backend b, std::ostream* os) { *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL"); }
 
 class StoreSuite : public ::testing::TestWithParam<Backend> {
 protected:
