@@ -75,7 +75,40 @@ public:
     }
 
     RankingInfo ensureRanking(int64_t id, const DaySettings& day) override {
-        if (auto r = findRanking(id)) return *r;
+        return again([&] { return doEnsureRanking(id, day); });
+    }
+    std::optional<RankingInfo> findRanking(int64_t id) override {
+        return again([&] { return doFindRanking(id); });
+    }
+    std::vector<Row> topRows(int64_t id, int limit) override {
+        return again([&] { return doTopRows(id, limit); });
+    }
+    bool admitPost(const std::vector<std::string>& keys, int64_t nowMs, int limit) override {
+        return again([&] { return doAdmitPost(keys, nowMs, limit); });
+    }
+    Standing keepBest(int64_t ranking, const std::string& player, const std::string& name, int64_t speed,
+                      const std::string& ball, int64_t nowMs) override {
+        return again([&] { return doKeepBest(ranking, player, name, speed, ball, nowMs); });
+    }
+
+private:
+    // After the database server restarted, every pooled connection is dead: the request that
+    // finds out drops them all and tries once more on a new one, so no player sees the restart.
+    // Every operation may run twice: the upsert keeps the best either way, and a post counted
+    // twice only brings its sender's limit one post nearer.
+    template <class F>
+    auto again(F&& f) -> decltype(f()) {
+        try {
+            return f();
+        } catch (const pqxx::broken_connection&) {
+            std::lock_guard lock(mu_);
+            idle_.clear();
+        }
+        return f();
+    }
+
+    RankingInfo doEnsureRanking(int64_t id, const DaySettings& day) {
+        if (auto r = doFindRanking(id)) return *r;
         {
             Lease c = lease();
             pqxx::nontransaction tx(*c);
@@ -83,11 +116,11 @@ public:
                              randomBetween(day.blocksMin, day.blocksMax), day.cost, day.tryPrice);
         }
         // Whoever inserted first, this reads the row that stands.
-        if (auto r = findRanking(id)) return *r;
+        if (auto r = doFindRanking(id)) return *r;
         throw StoreError("ranking row missing after insert");
     }
 
-    std::optional<RankingInfo> findRanking(int64_t id) override {
+    std::optional<RankingInfo> doFindRanking(int64_t id) {
         Lease c = lease();
         pqxx::nontransaction tx(*c);
         const pqxx::result r = tx.exec_prepared("select_ranking", id);
@@ -96,7 +129,7 @@ public:
                            r[0][4].as<int>()};
     }
 
-    std::vector<Row> topRows(int64_t id, int limit) override {
+    std::vector<Row> doTopRows(int64_t id, int limit) {
         Lease c = lease();
         pqxx::nontransaction tx(*c);
         std::vector<Row> rows;
@@ -105,7 +138,7 @@ public:
         return rows;
     }
 
-    bool admitPost(const std::vector<std::string>& keys, int64_t nowMs, int limit) override {
+    bool doAdmitPost(const std::vector<std::string>& keys, int64_t nowMs, int limit) {
         Lease c = lease();
         forgetOldPosts(*c, nowMs);
         // Locked in one order everywhere, so two posts sharing keys never wait on each other in a circle.
@@ -123,8 +156,8 @@ public:
         return admitted;
     }
 
-    Standing keepBest(int64_t ranking, const std::string& player, const std::string& name, int64_t speed,
-                      const std::string& ball, int64_t nowMs) override {
+    Standing doKeepBest(int64_t ranking, const std::string& player, const std::string& name, int64_t speed,
+                        const std::string& ball, int64_t nowMs) {
         Lease c = lease();
         pqxx::work tx(*c);
         tx.exec_prepared("keep_best", ranking, player, name, speed, ball, nowMs);
@@ -137,7 +170,6 @@ public:
         return out;
     }
 
-private:
     // A connection taken from the pool for one request; it goes back when the lease ends, unless
     // it broke (the server restarted): the next request connects afresh.
     class Lease {

@@ -45,6 +45,12 @@ public:
 
     int port() const { return port_; }
 
+    // Stops the server and starts it again on the same port: every open connection breaks.
+    bool restart() const {
+        return run({pgCtl(), "-D", data(), "-m", "fast", "-w", "stop"}) &&
+               run({pgCtl(), "-D", data(), "-l", dir_ + "/server.log", "-w", "-t", "60", "-o", options(), "start"});
+    }
+
     // A fresh, empty database of this cluster; its URI.
     std::string createDatabase() {
         static std::atomic<int> next{0};
@@ -76,6 +82,11 @@ private:
     PgCluster() = default;
 
     std::string data() const { return dir_ + "/data"; }
+    // fsync off: a throwaway cluster needs no durability, and the tests run on busy machines.
+    std::string options() const {
+        return "-k " + dir_ + " -c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
+               " -c fsync=off -c synchronous_commit=off -c max_connections=200";
+    }
     std::string pgCtl() const { return bin_ + "/pg_ctl"; }
 
     // Runs `argv` (as the cluster's user when we are root) in the cluster's folder, its output
@@ -145,10 +156,7 @@ private:
             return "initdb failed: " + lastLog();
         port_ = freePort();
         if (port_ <= 0) return "no free port on 127.0.0.1";
-        // fsync off: a throwaway cluster needs no durability, and the tests run on busy machines.
-        const std::string opts = "-k " + dir_ + " -c listen_addresses=127.0.0.1 -p " + std::to_string(port_) +
-                                 " -c fsync=off -c synchronous_commit=off -c max_connections=200";
-        if (!run({pgCtl(), "-D", data(), "-l", dir_ + "/server.log", "-w", "-t", "60", "-o", opts, "start"}))
+        if (!run({pgCtl(), "-D", data(), "-l", dir_ + "/server.log", "-w", "-t", "60", "-o", options(), "start"}))
             return "pg_ctl start failed: " + lastLog();
         started_ = true;
         return "";

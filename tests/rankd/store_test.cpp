@@ -175,6 +175,23 @@ TEST(RankdStoreOpen, APasswordInTheUriNeverShowsInLogs) {
     EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
 
+TEST(RankdStorePostgres, ARestartOfTheDatabaseServerFailsNoRequest) {
+    PgCluster* pg = PgCluster::shared();
+    if (!pg) GTEST_SKIP() << PgCluster::skipReason();
+    std::string error;
+    auto store = Store::open(pg->createDatabase(), error);
+    ASSERT_TRUE(store) << error;
+    // Two pooled connections, both to die with the server.
+    std::thread other([&] { store->keepBest(kDay, "ann", "Ann", 2'000'000, "", 1); });
+    const RankingInfo before = store->ensureRanking(kDay, kDaySettings);
+    other.join();
+    ASSERT_TRUE(pg->restart());
+    const auto after = store->findRanking(kDay);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->seed, before.seed);
+    EXPECT_EQ(store->keepBest(kDay, "ann", "Ann", 3'000'000, "", 2).best, 3'000'000);
+}
+
 TEST(RankdStoreOpen, APostgresDatabaseWithTablesOfAnotherKindIsRefused) {
     PgCluster* pg = PgCluster::shared();
     if (!pg) GTEST_SKIP() << PgCluster::skipReason();
