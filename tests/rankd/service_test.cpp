@@ -152,6 +152,7 @@ TEST(RankdPosts, EveryRefusalHasAReasonAndStoresNothing) {
         {"invalid UTF-8 name", rawName("a\xc3\x28"), 400},
         {"cut UTF-8 sequence", rawName("ab\xe2\x82"), 400},
         {"no player id", with([](Result& r) { r.id = ""; }), 400},
+        {"control character in the ball", with([](Result& r) { r.ball = "cy\x01an"; }), 400},
         {"no field p", "q=1", 400},
         {"p not JSON", "p=" + formEncode("{\"id\":"), 400},
         {"speed as text", "p=" + formEncode(R"({"id":"x", "name":"A", "ranking":19783, "speed":"1", "ball":"", "hash":""})"), 400},
