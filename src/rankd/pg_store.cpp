@@ -54,13 +54,20 @@ const struct {
      "(at_ms < $3 OR (at_ms = $3 AND player COLLATE \"C\" < $4))))"},
 };
 
+// libpq waits for a connection without end unless told: a database that went away would hold
+// every request thread. The URI's own connect_timeout wins.
+std::string withConnectTimeout(std::string uri) {
+    if (uri.find("connect_timeout=") != std::string::npos) return uri;
+    return uri + (uri.find('?') == std::string::npos ? "?" : "&") + "connect_timeout=5";
+}
+
 constexpr int64_t kRateWindowMs = 60'000;
 // Old post counts are swept by one process at a time, at most this often.
 constexpr int64_t kForgetEveryMs = 5'000;
 
 class PostgresStore final : public Store {
 public:
-    explicit PostgresStore(std::string uri) : uri_(std::move(uri)) {}
+    explicit PostgresStore(std::string uri) : uri_(withConnectTimeout(std::move(uri))) {}
 
     // Connects once, creates the tables when missing and proves every statement prepares.
     bool start(std::string& error) {
@@ -192,6 +199,9 @@ private:
         {
             pqxx::work tx(*c);
             tx.exec("SET client_encoding = 'UTF8'");
+            // A request waits for the database a bounded time, like the game waits for us.
+            tx.exec("SET statement_timeout = '10s'");
+            tx.exec("SET lock_timeout = '5s'");
             tx.exec(kSchema);
             tx.commit();
         }
