@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         if (o.rankingMultiplier) s.rankingMultiplier = *o.rankingMultiplier;
         if (o.webPage) s.webPage = *o.webPage;
         if (o.packageId) s.packageId = *o.packageId;
+        if (o.rankingCa) s.rankingCa = *o.rankingCa;
     }
     // One copy of the game per data folder: two copies each adding their arrows to what they
     // read would lose one's. Reading the store (above) needs no lock.

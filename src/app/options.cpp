@@ -94,6 +94,9 @@ Options:
                          game starts itself in the window or with --challenge)
   --ranking-multiplier N
                          the result hash multiplier shared with the ranking service (32-bit)
+  --ranking-ca FILE      trust the certificate authorities of this PEM file (instead of the
+                         system's) for an https ranking service; the certificate and the host
+                         name are verified either way
   --web-page URL         the game's web page, which the like button opens and a shared
                          challenge links to: an http:// or https:// address without a query
                          (default https://zellik.example.org/)
@@ -110,7 +113,7 @@ Options:
                          the window, off with --headless, --screenshot and --dump-column
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier, web-page, package-id); the command line overrides each of them.
+ranking-multiplier, ranking-ca, web-page, package-id); the command line overrides each of them.
 
 Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
 use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
@@ -245,7 +248,8 @@ ParseResult parse(const std::vector<std::string>& args) {
             else o.screenshot = *v;
         } else if (a == "--challenge") {
             o.challenge = true;
-        } else if (a == "--ranking-url" || a == "--ranking-multiplier" || a == "--web-page" || a == "--package-id") {
+        } else if (a == "--ranking-url" || a == "--ranking-multiplier" || a == "--ranking-ca" || a == "--web-page" ||
+                   a == "--package-id") {
             // Settings of the settings file, checked by its rules.
             const std::string* v = need(i, a);
             if (!v) break;
@@ -257,6 +261,7 @@ ParseResult parse(const std::vector<std::string>& args) {
             }
             if (a == "--ranking-url") o.rankingUrl = check.rankingUrl;
             else if (a == "--ranking-multiplier") o.rankingMultiplier = check.rankingMultiplier;
+            else if (a == "--ranking-ca") o.rankingCa = check.rankingCa;
             else if (a == "--web-page") o.webPage = check.webPage;
             else o.packageId = check.packageId;
         } else {

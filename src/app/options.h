@@ -35,6 +35,7 @@ struct Options {
     // The game's web page and its store identifier (the like and share links).
     std::optional<std::string> webPage;         // --web-page URL
     std::optional<std::string> packageId;       // --package-id ID
+    std::optional<std::string> rankingCa;       // --ranking-ca FILE
     std::optional<AdsMode> ads;         // --ads off|house|test (default: house in the window, else off)
     // The ads of this run: as asked, or house in the window and off otherwise.
     AdsMode adsMode(bool window) const { return ads.value_or(window ? AdsMode::House : AdsMode::Off); }

@@ -1,6 +1,7 @@
 #include "app/subsystems.h"
 
 #include "ads/house_ads.h"
+#include "content/settings.h"
 #include "core/game_layers.h"
 #include "platform/audio/audio.h"
 #include "platform/loop/engine.h"
@@ -23,7 +24,9 @@ void installSubsystems(Engine& engine, bool headless, Window* window) {
         physics.setLayerCollision(Layers::UI, l, false);
         physics.setLayerCollision(GameLayers::Turbine, l, l == GameLayers::Gadget);
     }
-    engine.addSubsystem<HttpClient>();
+    HttpOptions http;
+    http.caFile = gameSettings().rankingCa;
+    engine.addSubsystem<HttpClient>(http);
     engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);
     if (headless || !window)
         engine.addSubsystem<NullRenderer>();

@@ -41,6 +41,15 @@ bool GameSettings::set(std::string_view key, std::string_view value, std::string
         rankingMultiplier = n;
         return true;
     }
+    if (key == "ranking-ca") {
+        struct stat st {};
+        if (value.empty() || stat(std::string(value).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            problem = "ranking-ca: not a file: " + std::string(value);
+            return false;
+        }
+        rankingCa = value;
+        return true;
+    }
     if (key == "web-page") {
         const bool absolute = value.rfind("http://", 0) == 0 || value.rfind("https://", 0) == 0;
         if (!absolute || value.find_first_of("?# ") != std::string_view::npos) {

@@ -23,6 +23,9 @@ struct GameSettings {
     int32_t rankingMultiplier = kDefaultRankingMultiplier;  // "ranking-multiplier"
     std::string webPage = kDefaultWebPage;                  // "web-page"
     std::string packageId = kDefaultPackageId;              // "package-id"
+    // The authorities the game trusts for an https ranking service, a PEM file; empty for the
+    // system's (a service with a certificate of its own authority, a test's for one).
+    std::string rankingCa;                                  // "ranking-ca"
 
     // Reads `key = value` lines ('#' starts a comment line) over the current values. Unknown keys
     // and bad values are reported in `problems` and leave the value as it was.

@@ -44,8 +44,20 @@ const Setting kSettings[] = {
      }},
     {"db", true,
      [](std::string_view v, Options& o) -> std::string {
-         if (v.empty()) return "a file name";
+         if (v.empty()) return "a file name or a postgresql:// URI";
          o.db = std::string(v);
+         return "";
+     }},
+    {"cert", true,
+     [](std::string_view v, Options& o) -> std::string {
+         if (v.empty()) return "a PEM file name";
+         o.cert = std::string(v);
+         return "";
+     }},
+    {"key", true,
+     [](std::string_view v, Options& o) -> std::string {
+         if (v.empty()) return "a PEM file name";
+         o.key = std::string(v);
          return "";
      }},
     {"multiplier", true,
@@ -53,6 +65,21 @@ const Setting kSettings[] = {
          if (!parseInt(v, o.multiplier, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))
              return "a 32-bit signed integer";
          o.hasMultiplier = true;
+         return "";
+     }},
+    {"previous-multiplier", true,
+     [](std::string_view v, Options& o) -> std::string {
+         int32_t m = 0;
+         if (!parseInt(v, m, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))
+             return "a 32-bit signed integer";
+         o.previousMultiplier = m;
+         return "";
+     }},
+    {"trusted-proxy", true,
+     [](std::string_view v, Options& o) -> std::string {
+         if (v.empty() || v.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+             return "an IP address";
+         o.trustedProxy = std::string(v);
          return "";
      }},
     {"bind", true,
@@ -199,15 +226,25 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     if (r.options.port < 0) r.error = "--port is required";
     else if (r.options.db.empty()) r.error = "--db is required";
     else if (!r.options.hasMultiplier) r.error = "--multiplier is required";
+    else if (r.options.cert.empty() != r.options.key.empty()) r.error = "--cert and --key go together";
     return r;
 }
 
 std::string usage() {
     return "usage: zellik-rankd --port P --db FILE --multiplier N [options]\n"
            "  --port P              TCP port to listen on; 0 picks a free one\n"
-           "  --db FILE             SQLite database file (created when missing)\n"
+           "  --db FILE             SQLite database file (created when missing), or a\n"
+           "                        postgresql://USER[:PASSWORD]@HOST[:PORT]/DB URI, which any\n"
+           "                        number of zellik-rankd processes may share\n"
            "  --multiplier N        the result hash multiplier shared with the game (32-bit)\n"
            "  --bind ADDR           address to listen on (default 127.0.0.1)\n"
+           "  --previous-multiplier N  also accept results signed with this multiplier, while\n"
+           "                        games move to a new one\n"
+           "  --trusted-proxy ADDR  requests from this reverse proxy name the player's address\n"
+           "                        in X-Forwarded-For (its last entry); from elsewhere the\n"
+           "                        header is ignored\n"
+           "  --cert FILE           serve https with this PEM certificate chain...\n"
+           "  --key FILE            ...and this PEM private key (both or neither)\n"
            "  --cost N              base price of a try, in arrows (default 50)\n"
            "  --try N               price increase per try already paid (default 25)\n"
            "  --blocks MIN-MAX      regular blocks of a day's column, drawn per day (default 18-30)\n"

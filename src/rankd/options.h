@@ -13,9 +13,15 @@ struct Options {
     // Where to listen and what to keep.
     std::string bind = "127.0.0.1";
     int port = -1;  // 0 picks a free port
-    std::string db;
+    std::string db;  // an SQLite file, or a postgresql:// URI
     int32_t multiplier = 0;  // the hash multiplier the game shares with the service
     bool hasMultiplier = false;
+    std::optional<int32_t> previousMultiplier;  // also accepted, while games update
+    // The reverse proxy in front: its requests name the player's address in X-Forwarded-For.
+    std::string trustedProxy;
+    // https: the certificate chain and its private key, PEM files; both or neither.
+    std::string cert;
+    std::string key;
 
     // The day's settings, fixed into a day's ranking when it is first asked for.
     int cost = 50;       // base price of a try, in arrows

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -40,12 +41,51 @@ void guarded(httplib::Response& res, std::ostream* log, F&& f) {
 
 // The library listens with a backlog of 5: a burst of new players would wait a second for the
 // SYN to be sent again. Listening again on the bound socket widens the queue.
-class Listener : public httplib::Server {
+template <class Base>
+class Widened : public Base {
 public:
-    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+    using Base::Base;
+    void widenBacklog() { ::listen(this->svr_sock_, SOMAXCONN); }
+};
+
+class Listener {
+public:
+    explicit Listener(const TlsFiles& tls) {
+        if (tls.cert.empty()) {
+            auto s = std::make_unique<Widened<httplib::Server>>();
+            widen_ = [p = s.get()] { p->widenBacklog(); };
+            server_ = std::move(s);
+        } else {
+            auto s = std::make_unique<Widened<httplib::SSLServer>>(tls.cert.c_str(), tls.key.c_str());
+            widen_ = [p = s.get()] { p->widenBacklog(); };
+            server_ = std::move(s);
+        }
+    }
+    httplib::Server& server() { return *server_; }
+    void widenBacklog() { widen_(); }
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::function<void()> widen_;
 };
 
 namespace {
+
+// Who sent a request, for the post rate. Behind a reverse proxy every request comes from the
+// proxy, so the proxy's last X-Forwarded-For entry (the address it saw) names the player; anyone
+// else's header could be forged and is ignored.
+std::string clientAddress(const httplib::Request& req, const std::string& trustedProxy) {
+    if (trustedProxy.empty() || req.remote_addr != trustedProxy || !req.has_header("X-Forwarded-For"))
+        return req.remote_addr;
+    std::string h = req.get_header_value("X-Forwarded-For");
+    const size_t comma = h.rfind(',');
+    if (comma != std::string::npos) h.erase(0, comma + 1);
+    const size_t b = h.find_first_not_of(' '), e = h.find_last_not_of(' ');
+    h = b == std::string::npos ? "" : h.substr(b, e - b + 1);
+    if (h.empty() || h.size() > 45 || h.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos)
+        return req.remote_addr;
+    return h;
+}
 
 std::string hostPort(const std::string& host, int port) {
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
@@ -53,24 +93,26 @@ std::string hostPort(const std::string& host, int port) {
 
 }  // namespace
 
-HttpServer::HttpServer(Service& service, std::ostream* log) : http_(std::make_unique<Listener>()) {
+HttpServer::HttpServer(Service& service, std::ostream* log, const TlsFiles& tls, std::string trustedProxy)
+    : http_(std::make_unique<Listener>(tls)) {
     auto logMutex = std::make_shared<std::mutex>();
-    http_->Get(R"(.*/ranking\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
+    http_->server().Get(R"(.*/ranking\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
         guarded(res, log, [&] {
             const bool has = req.has_param("o");
             const std::string o = has ? req.get_param_value("o") : "";
             return service.ranking(has ? &o : nullptr);
         });
     });
-    http_->Post(R"(.*/completed\.php)", [&service, log](const httplib::Request& req, httplib::Response& res) {
+    http_->server().Post(R"(.*/completed\.php)", [&service, log, trustedProxy](const httplib::Request& req,
+                                                                              httplib::Response& res) {
         guarded(res, log, [&] {
             if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
                 return Reply{415, "refused: the body must be an application/x-www-form-urlencoded form\n"};
-            return service.completed(req.body, req.remote_addr);
+            return service.completed(req.body, clientAddress(req, trustedProxy));
         });
     });
     // Statuses the library sets itself (no such path, a body over the cap) get a reason too.
-    http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http_->server().set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         const char* reason = res.status == 404   ? "refused: no such endpoint\n"
                              : res.status == 413 ? "refused: the body is too large\n"
@@ -78,19 +120,21 @@ HttpServer::HttpServer(Service& service, std::ostream* log) : http_(std::make_un
                                                  : "refused: bad request\n";
         res.set_content(reason, "text/plain; charset=utf-8");
     });
-    http_->set_payload_max_length(Service::kMaxBody);
+    http_->server().set_payload_max_length(Service::kMaxBody);
+    // Answers go out at once, not after the client's delayed acknowledgement.
+    http_->server().set_tcp_nodelay(true);
     // Idle keep-alive connections hold a worker; a short wait lets a stop finish soon.
-    http_->set_keep_alive_timeout(2);
-    http_->set_read_timeout(5);
-    http_->set_write_timeout(5);
+    http_->server().set_keep_alive_timeout(2);
+    http_->server().set_read_timeout(5);
+    http_->server().set_write_timeout(5);
     // Plain SO_REUSEADDR, without the library's SO_REUSEPORT: a second service on a port in use
     // must fail to start, not share the port.
-    http_->set_socket_options([](socket_t sock) {
+    http_->server().set_socket_options([](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     if (log) {
-        http_->set_logger([log, logMutex](const httplib::Request& req, const httplib::Response& res) {
+        http_->server().set_logger([log, logMutex](const httplib::Request& req, const httplib::Response& res) {
             std::lock_guard lock(*logMutex);
             *log << req.remote_addr << " " << req.method << " " << req.path << " " << res.status << std::endl;
         });
@@ -100,13 +144,18 @@ HttpServer::HttpServer(Service& service, std::ostream* log) : http_(std::make_un
 HttpServer::~HttpServer() = default;
 
 bool HttpServer::bind(const std::string& host, int port, std::string& error) {
+    if (!http_->server().is_valid()) {
+        // The files' contents stay out of the message: one of them is the private key.
+        error = "cannot load the TLS certificate and key (PEM files, the key unencrypted, matching the certificate)";
+        return false;
+    }
     errno = 0;
     bool ok;
     if (port == 0) {
-        port_ = http_->bind_to_any_port(host);
+        port_ = http_->server().bind_to_any_port(host);
         ok = port_ > 0;
     } else {
-        ok = http_->bind_to_port(host, port);
+        ok = http_->server().bind_to_port(host, port);
         port_ = ok ? port : -1;
     }
     if (ok) http_->widenBacklog();
@@ -119,7 +168,7 @@ bool HttpServer::bind(const std::string& host, int port, std::string& error) {
 
 void HttpServer::run() {
     runEntered_ = true;
-    if (!stopRequested_) http_->listen_after_bind();
+    if (!stopRequested_) http_->server().listen_after_bind();
     runReturned_ = true;
 }
 
@@ -127,8 +176,8 @@ void HttpServer::stop() {
     stopRequested_ = true;
     if (!runEntered_) return;  // run() will see the request and not start
     // The library ignores a stop before its accept loop is up: wait for it.
-    while (!http_->is_running() && !runReturned_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    http_->stop();
+    while (!http_->server().is_running() && !runReturned_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    http_->server().stop();
 }
 
 int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -160,11 +209,12 @@ int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::string error;
     std::unique_ptr<Store> store = Store::open(o.db, error);
     if (!store) {
-        err << "zellik-rankd: cannot use database \"" << o.db << "\": " << error << std::endl;
+        err << "zellik-rankd: cannot use database \"" << redactedDb(o.db) << "\": " << error << std::endl;
         return 1;
     }
     ServiceSettings settings;
     settings.multiplier = o.multiplier;
+    settings.previousMultiplier = o.previousMultiplier;
     settings.day = DaySettings{o.cost, o.tryPrice, o.blocksMin, o.blocksMax};
     settings.rows = o.rows;
     settings.maxSpeed = static_cast<int64_t>(std::floor(o.maxSpeed * 1e6 + 1e-6));
@@ -175,12 +225,14 @@ int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + offsetMs;
     });
 
-    HttpServer server(service, &err);
+    HttpServer server(service, &err, TlsFiles{o.cert, o.key}, o.trustedProxy);
     if (!server.bind(o.bind, o.port, error)) {
         err << "zellik-rankd: " << error << std::endl;
         return 1;
     }
     out << "listening on " << hostPort(o.bind, server.port()) << std::endl;
+    err << "zellik-rankd: " << (o.cert.empty() ? "http" : "https") << " on " << hostPort(o.bind, server.port())
+        << ", database " << redactedDb(o.db) << std::endl;
 
     std::atomic<bool> ended{false};
     std::thread serving([&] {

@@ -13,15 +13,25 @@ namespace zk::rankd {
 
 class Listener;
 
+// The PEM files of an https service; both empty for plain http.
+struct TlsFiles {
+    std::string cert;
+    std::string key;
+};
+
 class HttpServer {
 public:
-    // `log`, when set, gets one line per request.
-    explicit HttpServer(Service& service, std::ostream* log = nullptr);
+    // `log`, when set, gets one line per request. With `tls` files it speaks https only.
+    // Requests from `trustedProxy` are taken to come from the last address of their
+    // X-Forwarded-For header.
+    explicit HttpServer(Service& service, std::ostream* log = nullptr, const TlsFiles& tls = {},
+                        std::string trustedProxy = "");
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Binds `host`:`port` (0 picks a free port). False with `error` set when it cannot.
+    // Binds `host`:`port` (0 picks a free port). False with `error` set when it cannot, or when
+    // the certificate or its key could not be loaded.
     bool bind(const std::string& host, int port, std::string& error);
     int port() const { return port_; }
 

@@ -66,6 +66,34 @@ bool printableAscii(std::string_view s) {
     return true;
 }
 
+// The number of characters of valid UTF-8 text without control characters; 0 for anything else.
+size_t textLength(std::string_view s) {
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size(); ++chars) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        uint32_t cp;
+        size_t n;
+        if (b < 0x80) cp = b, n = 1;
+        else if (b >= 0xC2 && b < 0xE0) cp = b & 0x1F, n = 2;
+        else if (b >= 0xE0 && b < 0xF0) cp = b & 0x0F, n = 3;
+        else if (b >= 0xF0 && b < 0xF5) cp = b & 0x07, n = 4;
+        else return 0;  // a continuation byte first, an overlong lead, or beyond U+10FFFF
+        if (i + n > s.size()) return 0;
+        for (size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + k]);
+            if ((c & 0xC0) != 0x80) return 0;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;  // overlong
+        if (cp >= 0xD800 && cp <= 0xDFFF) return 0;  // an encoded surrogate half
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return 0;  // C0, DEL, C1
+        i += n;
+    }
+    return chars;
+}
+
+bool validText(std::string_view s) { return textLength(s) > 0; }
+
 }  // namespace
 
 int64_t dayOf(int64_t ms) { return ms >= 0 ? ms / kDayMs : -((-ms + kDayMs - 1) / kDayMs); }
@@ -96,27 +124,7 @@ bool formField(std::string_view body, std::string_view field, std::string& value
 }
 
 bool validName(std::string_view s) {
-    size_t chars = 0;
-    for (size_t i = 0; i < s.size(); ++chars) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        uint32_t cp;
-        size_t n;
-        if (b < 0x80) cp = b, n = 1;
-        else if (b >= 0xC2 && b < 0xE0) cp = b & 0x1F, n = 2;
-        else if (b >= 0xE0 && b < 0xF0) cp = b & 0x0F, n = 3;
-        else if (b >= 0xF0 && b < 0xF5) cp = b & 0x07, n = 4;
-        else return false;  // a continuation byte first, an overlong lead, or beyond U+10FFFF
-        if (i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;  // overlong
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;  // an encoded surrogate half
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;  // C0, DEL, C1
-        i += n;
-    }
+    const size_t chars = textLength(s);
     return chars >= 1 && chars <= 24;
 }
 
@@ -166,8 +174,12 @@ Reply Service::completed(std::string_view body, const std::string& address) {
     if (id.empty() || id.size() > kMaxId || !printableAscii(id))
         return refuse(400, "the player id must be 1 to 64 printable ASCII characters");
     if (ball.size() > kMaxBall) return refuse(400, "the ball label is too long");
+    // Stored as text by every backend: it must be text.
+    if (!ball.empty() && !validText(ball)) return refuse(400, "the ball label must be UTF-8 text without control characters");
 
-    if (hash != resultHash(id, name, *ranking, *speed, ball, settings_.multiplier))
+    if (hash != resultHash(id, name, *ranking, *speed, ball, settings_.multiplier) &&
+        (!settings_.previousMultiplier ||
+         hash != resultHash(id, name, *ranking, *speed, ball, *settings_.previousMultiplier)))
         return refuse(403, "the hash does not match the result");
 
     const int64_t today = this->today();

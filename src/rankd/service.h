@@ -4,6 +4,7 @@
 // is a 4xx status with one line saying why, and stores no result.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ struct Reply {
 
 struct ServiceSettings {
     int32_t multiplier = 0;
+    // While a new multiplier rolls out, results signed with the one before are still taken.
+    std::optional<int32_t> previousMultiplier;
     DaySettings day;
     int rows = 50;
     int64_t maxSpeed = 8'000'000;  // in the posted unit: millionths of a unit per second

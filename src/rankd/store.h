@@ -1,18 +1,14 @@
 #pragma once
-// The ranking service's database: one SQLite file in write-ahead-log mode, shared by every
-// request thread (one connection each, from a pool) and by any other process on the same file.
-// All state lives here, so the service keeps nothing between requests.
+// The ranking service's database. All state lives here, so the service keeps nothing between
+// requests and several processes may serve one database.
 //
 // Failures of the database while serving throw StoreError; the HTTP layer turns them into 500.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace zk::rankd {
 
@@ -50,42 +46,47 @@ struct Standing {
     int64_t position = 0;
 };
 
+// The service's storage. Two kinds stand behind it: an SQLite file (the embedded default, one
+// machine) and a PostgreSQL database that any number of service processes share. Every method is
+// safe to call from many threads at once, and from many processes on the same database.
 class Store {
 public:
-    // Opens or creates `file`; null with `error` set when it cannot be used.
-    static std::unique_ptr<Store> open(const std::string& file, std::string& error);
-    ~Store();
+    // Opens `db`: a postgresql:// (or postgres://) URI, or else the name of an SQLite file, which
+    // is created when missing. Null with `error` set when it cannot be used.
+    static std::unique_ptr<Store> open(const std::string& db, std::string& error);
+    virtual ~Store() = default;
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     // The ranking `id`, created first with a fresh seed and block count when absent. Concurrent
     // first calls, from any process, all get the one row that was inserted.
-    RankingInfo ensureRanking(int64_t id, const DaySettings& day);
-    std::optional<RankingInfo> findRanking(int64_t id);
+    virtual RankingInfo ensureRanking(int64_t id, const DaySettings& day) = 0;
+    virtual std::optional<RankingInfo> findRanking(int64_t id) = 0;
 
     // The best `limit` rows of a ranking: fastest first, then whoever got there first, then by id.
-    std::vector<Row> topRows(int64_t id, int limit);
+    virtual std::vector<Row> topRows(int64_t id, int limit) = 0;
 
     // Counts one post against every key, unless a key already had `limit` counted posts in the
     // 60 seconds before `nowMs`; then nothing is counted and the post is refused (false).
-    bool admitPost(const std::vector<std::string>& keys, int64_t nowMs, int limit);
+    virtual bool admitPost(const std::vector<std::string>& keys, int64_t nowMs, int limit) = 0;
 
     // Keeps the player's best result of a ranking: inserts the row, or replaces it when `speed` is
     // faster than the stored one. One statement, so concurrent posts cannot lose the best.
-    Standing keepBest(int64_t ranking, const std::string& player, const std::string& name, int64_t speed,
-                      const std::string& ball, int64_t nowMs);
+    virtual Standing keepBest(int64_t ranking, const std::string& player, const std::string& name, int64_t speed,
+                              const std::string& ball, int64_t nowMs) = 0;
 
-private:
-    struct Conn;
-    class Lease;
-    explicit Store(std::string file);
-    std::unique_ptr<Conn> connect(std::string& error);
-    Lease lease();
-    void giveBack(std::unique_ptr<Conn> c);
-
-    std::string file_;
-    std::mutex mu_;
-    std::vector<std::unique_ptr<Conn>> idle_;
+protected:
+    Store() = default;
 };
+
+// True when `db` names a PostgreSQL database rather than an SQLite file.
+bool isPostgresUri(const std::string& db);
+
+// `db` as it may be logged: a URI's password (in its user part or a password= parameter) is
+// replaced by "***".
+std::string redactedDb(const std::string& db);
+
+std::unique_ptr<Store> openSqliteStore(const std::string& file, std::string& error);
+std::unique_ptr<Store> openPostgresStore(const std::string& uri, std::string& error);
 
 }  // namespace zk::rankd

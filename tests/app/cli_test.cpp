@@ -149,6 +149,9 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--package-id", "net.example/zellik"}, false},
         {{"--package-id", "net.example.zellik&x=1"}, false},
         {{"--package-id", ""}, false},
+        {{"--ranking-ca", ZK_SOURCE_DIR "/README.md"}, true},  // any readable file; curl judges its contents
+        {{"--ranking-ca", "/no/such/ca.pem"}, false},
+        {{"--ranking-ca", ZK_SOURCE_DIR}, false},
         {{"--open", "shop"}, true},
         {{"--open", "end"}, true},
         {{"--open", "tutorial"}, true},
@@ -194,8 +197,8 @@ TEST(CommandLine, BinaryContracts) {
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction",
-                            "--challenge", "--ranking-url", "--ranking-multiplier", "--web-page", "--package-id",
-                            "settings.conf", "--open"})
+                            "--challenge", "--ranking-url", "--ranking-multiplier", "--ranking-ca", "--web-page",
+                            "--package-id", "settings.conf", "--open"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     Result plus = run("--headless --frames +5" + data);

@@ -27,7 +27,9 @@ TEST(RankdOptions, CommandLineValuesAndDefaults) {
 
     r = parseCommandLine(plus({"--bind", "0.0.0.0", "--cost=70", "--try", "5", "--blocks", "10-12", "--rows", "3",
                                "--max-speed", "6.5", "--posts-per-minute", "2", "--now-offset", "-86400",
-                               "--multiplier", "-2147483648"}));
+                               "--multiplier", "-2147483648", "--previous-multiplier", "48271", "--trusted-proxy",
+                               "10.0.0.5", "--cert", "c.pem", "--key", "k.pem", "--db",
+                               "postgresql://rankd:pw@db.internal:5432/zellik?sslmode=require"}));
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     EXPECT_EQ(o.bind, "0.0.0.0");
@@ -40,6 +42,12 @@ TEST(RankdOptions, CommandLineValuesAndDefaults) {
     EXPECT_EQ(o.postsPerMinute, 2);
     EXPECT_EQ(o.nowOffset, -86400);
     EXPECT_EQ(o.multiplier, INT32_MIN);
+    EXPECT_EQ(o.previousMultiplier, 48271);
+    EXPECT_EQ(o.trustedProxy, "10.0.0.5");
+    EXPECT_EQ(o.cert, "c.pem");
+    EXPECT_EQ(o.key, "k.pem");
+    EXPECT_EQ(o.db, "postgresql://rankd:pw@db.internal:5432/zellik?sslmode=require");
+    EXPECT_FALSE(parseCommandLine(kRequired).options.previousMultiplier);
 }
 
 TEST(RankdOptions, BadCommandLinesNameTheirFault) {
@@ -58,6 +66,10 @@ TEST(RankdOptions, BadCommandLinesNameTheirFault) {
         {plus({"--max-speed", "fast"}), "--max-speed must be units per second, from 0.001 to 10"},
         {plus({"--rows", "0"}), "--rows must be a number of rows from 1 to 10000"},
         {plus({"--colour", "red"}), "unknown option --colour"},
+        {plus({"--cert", "c.pem"}), "--cert and --key go together"},
+        {plus({"--key", "k.pem"}), "--cert and --key go together"},
+        {plus({"--trusted-proxy", "proxy.internal"}), "--trusted-proxy must be an IP address"},
+        {plus({"--previous-multiplier", "x"}), "--previous-multiplier must be a 32-bit signed integer"},
         {plus({"stray"}), "unexpected argument \"stray\""},
         {plus({"--config", "/nonexistent/rankd.conf"}), "cannot read config file \"/nonexistent/rankd.conf\""},
     };

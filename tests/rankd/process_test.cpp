@@ -17,7 +17,9 @@
 #include <sstream>
 #include <thread>
 
+#include "pg_cluster.h"
 #include "rankd_fixture.h"
+#include "support/test_certs.h"
 
 namespace zk::rankd::test {
 namespace {
@@ -205,6 +207,90 @@ TEST_F(RankdProcess, ConfigFileAndClockOffsetShapeTheServedDay) {
     EXPECT_EQ(today["blocks"], 7);
     r.signal(SIGTERM);
     EXPECT_EQ(r.exitStatus(), 0);
+}
+
+TEST_F(RankdProcess, TwoProcessesOnOnePostgresServeOneRanking) {
+    PgCluster* pg = PgCluster::shared();
+    if (!pg) GTEST_SKIP() << PgCluster::skipReason();
+    // The cluster trusts loopback, so the password is never checked: it is here to stay unseen.
+    std::string uri = pg->createDatabase();
+    uri.replace(uri.find("zellik@"), 7, "zellik:hunter2@");
+    const fs::path errB = dir.path / "stderr-b.txt";
+    Rankd a({"--port", "0", "--db", uri, "--multiplier", "7919"}, err);
+    Rankd b({"--port", "0", "--db", uri, "--multiplier", "7919"}, errB);
+    const int portA = a.listeningPort(), portB = b.listeningPort();
+    ASSERT_GT(portA, 0);
+    ASSERT_GT(portB, 0);
+
+    const nlohmann::json fromA = fetch(portA, "/ranking.php?o=0");
+    const nlohmann::json fromB = fetch(portB, "/ranking.php?o=0");
+    ASSERT_TRUE(fromA.is_object() && fromB.is_object());
+    EXPECT_EQ(fromA["id"], fromB["id"]);
+    EXPECT_EQ(fromA["seed"], fromB["seed"]);
+
+    Result r;
+    r.ranking = fromA["id"].get<int64_t>();
+    httplib::Client toA("127.0.0.1", portA);
+    auto posted = toA.Post("/completed.php", r.form(), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(posted);
+    ASSERT_EQ(posted->status, 200) << posted->body;
+    EXPECT_EQ(fetch(portB, "/ranking.php?o=0")["rows"],
+              nlohmann::json::parse(R"([{"id":")" + r.id + R"(", "name":"Ann", "speed":1500000}])"));
+
+    a.signal(SIGTERM);
+    b.signal(SIGTERM);
+    EXPECT_EQ(a.exitStatus(), 0);
+    EXPECT_EQ(b.exitStatus(), 0);
+    for (const fs::path& log : {err, errB}) {
+        EXPECT_EQ(readAll(log).find("hunter2"), std::string::npos) << readAll(log);
+        EXPECT_NE(readAll(log).find("zellik:***@"), std::string::npos) << readAll(log);
+    }
+}
+
+TEST_F(RankdProcess, ServesHttpsWithItsCertificateOnly) {
+    const zk::test::TestCa ca("zellik test CA"), stranger("someone else's CA");
+    const std::string caFile = (dir.path / "ca.pem").string(), strangerFile = (dir.path / "stranger.pem").string();
+    const std::string cert = (dir.path / "cert.pem").string(), key = (dir.path / "key.pem").string();
+    ca.writeCert(caFile);
+    stranger.writeCert(strangerFile);
+    ca.issue("IP:127.0.0.1,DNS:localhost", cert, key);
+
+    Rankd r(args({"--cert", cert, "--key", key}), err);
+    const int port = r.listeningPort();
+    ASSERT_GT(port, 0);
+    auto fetchTls = [&](const std::string& trusted) {
+        httplib::SSLClient c("127.0.0.1", port);
+        c.set_ca_cert_path(trusted.c_str());
+        c.enable_server_certificate_verification(true);
+        c.set_read_timeout(10);
+        auto res = c.Get("/ranking.php?o=0");
+        return res ? res->status : -1;
+    };
+    EXPECT_EQ(fetchTls(caFile), 200);
+    EXPECT_EQ(fetchTls(strangerFile), -1);
+    EXPECT_EQ(fetch(port, "/ranking.php?o=0"), nullptr);  // plain http gets no answer
+    r.signal(SIGTERM);
+    EXPECT_EQ(r.exitStatus(), 0);
+
+    // A key that does not belong to the certificate, or half of the pair: it does not start, and
+    // says so without quoting the key.
+    const std::string otherCert = (dir.path / "other.pem").string(), otherKey = (dir.path / "other-key.pem").string();
+    ca.issue("DNS:localhost", otherCert, otherKey);
+    struct Case {
+        std::vector<std::string> extra;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--cert", cert, "--key", otherKey}, 1, "cannot load the TLS certificate and key"},
+        {{"--cert", cert}, 2, "--cert and --key go together"},
+    };
+    for (const auto& c : cases) {
+        Rankd bad(args(c.extra), err);
+        EXPECT_EQ(bad.exitStatus(), c.status);
+        const std::string log = readAll(err);
+        EXPECT_NE(log.find(c.message), std::string::npos) << log;
+        EXPECT_EQ(log.find("PRIVATE KEY"), std::string::npos) << log;
+    }
 }
 
 }  // namespace

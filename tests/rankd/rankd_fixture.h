@@ -1,6 +1,10 @@
 #pragma once
 // A ranking service in the test's own process: a fresh database in a temporary folder, a clock
 // the test sets, and an HTTP server on 127.0.0.1 at a free port, stopped at the end.
+//
+// ZK_RANKD_TEST_BACKEND=postgresql runs every such service on a fresh database of a throwaway
+// PostgreSQL cluster instead (the storage suite runs on both backends always; this runs the
+// whole HTTP suite on PostgreSQL too, when wanted).
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "pg_cluster.h"
 #include "platform/services/json_writer.h"
 #include "rankd/result_hash.h"
 #include "rankd/server.h"
@@ -91,13 +96,14 @@ inline ServiceSettings testSettings() {
 
 class RankdHarness {
 public:
-    explicit RankdHarness(ServiceSettings settings = testSettings(), std::string dbFile = "")
-        : file_(dbFile.empty() ? (dir_.path / "rank.sqlite").string() : dbFile) {
+    explicit RankdHarness(ServiceSettings settings = testSettings(), std::string dbFile = "",
+                          std::string trustedProxy = "")
+        : file_(dbFile.empty() ? defaultDb() : dbFile) {
         std::string error;
         store_ = Store::open(file_, error);
         if (!store_) throw std::runtime_error("test database: " + error);
         service_ = std::make_unique<Service>(*store_, settings, [this] { return now.load(); });
-        server_ = std::make_unique<HttpServer>(*service_);
+        server_ = std::make_unique<HttpServer>(*service_, nullptr, TlsFiles{}, trustedProxy);
         if (!server_->bind("127.0.0.1", 0, error)) throw std::runtime_error(error);
         serving_ = std::thread([this] { server_->run(); });
     }
@@ -133,6 +139,14 @@ public:
     std::pair<int, std::string> post(const Result& r) const { return post(r.form()); }
 
 private:
+    std::string defaultDb() const {
+        const char* backend = std::getenv("ZK_RANKD_TEST_BACKEND");
+        if (!backend || std::string(backend) != "postgresql") return (dir_.path / "rank.sqlite").string();
+        PgCluster* pg = PgCluster::shared();
+        if (!pg) throw std::runtime_error(PgCluster::skipReason());
+        return pg->createDatabase();
+    }
+
     TempDir dir_;
     std::string file_;
     std::unique_ptr<Store> store_;

@@ -152,6 +152,7 @@ TEST(RankdPosts, EveryRefusalHasAReasonAndStoresNothing) {
         {"invalid UTF-8 name", rawName("a\xc3\x28"), 400},
         {"cut UTF-8 sequence", rawName("ab\xe2\x82"), 400},
         {"no player id", with([](Result& r) { r.id = ""; }), 400},
+        {"control character in the ball", with([](Result& r) { r.ball = "cy\x01an"; }), 400},
         {"no field p", "q=1", 400},
         {"p not JSON", "p=" + formEncode("{\"id\":"), 400},
         {"speed as text", "p=" + formEncode(R"({"id":"x", "name":"A", "ranking":19783, "speed":"1", "ball":"", "hash":""})"), 400},
@@ -271,6 +272,55 @@ TEST(RankdPosts, PostsPastTheRateAreRefusedPerPlayerAndPerAddress) {
         }
     }
     EXPECT_EQ(refused, 3);
+}
+
+TEST(RankdPosts, BehindATrustedProxyThePlayersOwnAddressCounts) {
+    ServiceSettings s = testSettings();
+    s.postsPerMinute = 2;
+    RankdHarness proxied(s, "", "127.0.0.1"), direct(s);
+    int n = 0;
+    auto post = [&](RankdHarness& h, const char* forwardedFor) {
+        Result r;
+        r.id = "p" + std::to_string(++n);  // a new player each time: only the address limit bites
+        auto c = h.client();
+        auto res = c.Post("/completed.php", {{"X-Forwarded-For", forwardedFor}}, r.form(),
+                          "application/x-www-form-urlencoded");
+        return res ? res->status : -1;
+    };
+    struct Step {
+        const char* forwardedFor;
+        int proxiedStatus, directStatus;
+    } steps[] = {
+        {"10.0.0.1", 200, 200},
+        {"10.0.0.1", 200, 200},
+        {"10.0.0.1", 429, 429},
+        {"10.0.0.2", 200, 429},                // a player of its own behind the proxy
+        {"10.0.0.9, 10.0.0.2", 200, 429},      // what the player claims first is not believed...
+        {"10.0.0.2, 10.0.0.1", 429, 429},      // ...the proxy's last entry is
+        {"not an address", 200, 429},          // a broken header counts as the proxy itself...
+        {"not, an address", 200, 429},
+        {"10.0.0.1,", 429, 429},               // ...which has its limit too
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.forwardedFor);
+        EXPECT_EQ(post(proxied, st.forwardedFor), st.proxiedStatus);
+        EXPECT_EQ(post(direct, st.forwardedFor), st.directStatus);
+    }
+}
+
+TEST(RankdPosts, ThePreviousMultiplierIsTakenWhileGamesUpdate) {
+    ServiceSettings s = testSettings();
+    s.previousMultiplier = 1111;
+    RankdHarness h(s);
+    struct Case {
+        int32_t multiplier;
+        int status;
+    } cases[] = {{kMultiplier, 200}, {1111, 200}, {2222, 403}};
+    for (const Case& c : cases) {
+        Result r;
+        r.multiplier = c.multiplier;
+        EXPECT_EQ(h.post(r).first, c.status) << c.multiplier;
+    }
 }
 
 TEST(RankdDays, TheDayChangesAtMidnightUtcAndYesterdayStaysPostable) {

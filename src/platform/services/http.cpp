@@ -167,6 +167,11 @@ HttpRequest HttpClient::start(std::string url, const std::string* formBody) {
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
     // A proxy from the environment must not stand between the game and a service on this machine.
     curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    // libcurl's defaults, stated: an https answer counts only from the named host with a
+    // certificate an authority we trust signed.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options_.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.caFile.c_str());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, s->errorBuffer);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, s.get());

@@ -46,6 +46,9 @@ struct HttpOptions {
     long connectTimeoutMs = 5000;
     long totalTimeoutMs = 15000;
     size_t maxBodyBytes = 1 << 20;
+    // The authorities trusted for https, a PEM file; empty for the system's own. Either way the
+    // certificate and the host name are verified.
+    std::string caFile;
 };
 
 class HttpClient;
