@@ -20,6 +20,7 @@
 #include "online/ranking.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/render/renderer.h"
 #include "platform/services/json_writer.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -109,6 +110,7 @@ bool payTryAndPlay(GameScene& gs) {
 
 int runChallenge(const Options& o) {
     Engine engine({true, 1.0 / 60.0});
+    engine.input().setScreenSize(o.width, o.height);
     installSubsystems(engine, true);
     GameScene gs = buildGameScene(engine);
     Autoplayer& bot = addAutoplayer(engine, gs);
@@ -156,7 +158,13 @@ int runChallenge(const Options& o) {
     r.timeScale = lv.timeScale;
     const double releasedAt = Time::timeExact();
     auto done = [&] { return ball.body->isKinematic() && !gs.levelGUI->playing; };
-    while (Time::timeExact() - releasedAt < kMaxClimbSeconds && !done()) engine.frame();
+    // --screenshot: the picture at --at seconds into the climb, or the end screen when the climb
+    // is over by then.
+    const double shootAt = o.screenshot ? o.at.value_or(3.0) : kMaxClimbSeconds + 1;
+    while (Time::timeExact() - releasedAt < kMaxClimbSeconds && !done()) {
+        if (Time::timeExact() - releasedAt >= shootAt) return renderScreenshot(engine, *o.screenshot, 1) ? 0 : 1;
+        engine.frame();
+    }
     r.completed = done();
     if (!r.completed) {
         std::printf("%s\n", toJsonLine(r).c_str());
@@ -167,6 +175,10 @@ int runChallenge(const Options& o) {
     r.seconds = lv.speed > 0 ? h / lv.speed : 0.0f;
     // The end screen comes 2 s after the tube and hands the result on.
     for (int i = 0; i < 60 * 30 && !gs.endChallengeGUI->gameObject().activeInScene(); ++i) engine.frame();
+    if (o.screenshot) {
+        waitOnNetwork(engine, budget, [&] { return gs.zellik->postState() == Zellik::PostState::Posting; });
+        return renderScreenshot(engine, *o.screenshot, 3) ? 0 : 1;
+    }
     const bool answered = waitOnNetwork(engine, budget, [&] { return gs.zellik->postState() == Zellik::PostState::Posting; });
     const Zellik::PostState post = gs.zellik->postState();
     r.posted = post == Zellik::PostState::Acknowledged;

@@ -74,7 +74,9 @@ Options:
   --data-dir DIR         keep the player's progress in DIR (default: the per-user data folder)
   --print-prefs          print every stored preference as one JSON object and exit
   --screenshot FILE.png  render off-screen and write a PNG (after --frames N frames, default 3,
-                         or with --autoplay after --at T scaled seconds of the level)
+                         or with --autoplay after --at T scaled seconds of the level; with
+                         --autoplay --challenge of today's climb, or its end screen when the
+                         climb is over by then)
   --at T                 with --autoplay --screenshot: seconds of scaled time into the level; T in 0..
   --dump-column          build a level's column and print it as one JSON object, then exit
   --level N              the level for --dump-column (default 1); N in 1..1000000

@@ -112,7 +112,9 @@ void Zellik::challengeCompleted(int64_t rankingID, float speed) {
             if (!id || *id != appid) continue;
             const std::optional<double> own = jsonNumber(row, "speed");
             const float best = own ? static_cast<float>(*own) / 1000000.0f : 0.0f;
-            if (!(best < speed)) {
+            // Better as the post would carry it, too: the posted figure is floored to a
+            // millionth, so a replay of the same climb would otherwise post its own row again.
+            if (!(best < speed) || (own && static_cast<double>(postedSpeed(speed)) <= *own)) {
                 logLine("challenge: not better than the player's own row; not posted");
                 return;
             }
@@ -120,6 +122,14 @@ void Zellik::challengeCompleted(int64_t rankingID, float speed) {
         }
     *postState_ = PostState::Posting;
     startSequence(CoChallengeCompleted(rankingID, speed));
+}
+
+int32_t Zellik::postedSpeed(float speed) {
+    if (!(speed >= 0.001f)) speed = 0.001f;  // NaN too
+    speed = std::min(speed, 10.0f);
+    // In single precision, product and floor both: the service reads the same digits back.
+    const float scaled = speed * 1000000.0f;
+    return static_cast<int32_t>(std::floor(scaled));
 }
 
 std::string Zellik::SHA256(std::string_view data) { return sha256Hex(data); }
@@ -165,10 +175,7 @@ Sequence Zellik::CoChallengeCompleted(int64_t rankingID, float speed) {
     const std::string appid = PlayerPrefs::getString("appid");
 
     speed = std::clamp(speed, 0.001f, 10.0f);
-    // In single precision, product and floor both: the service reads the same digits back.
-    const float scaled = speed * 1000000.0f;
-    const float floored = std::floor(scaled);
-    const int32_t v = static_cast<int32_t>(floored);
+    const int32_t v = postedSpeed(speed);
 
     // The ball the player wears (the shop's selection, as stored).
     const std::string ball = PlayerPrefs::getString("selected");

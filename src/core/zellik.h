@@ -50,6 +50,9 @@ public:
     // Signs and posts a completed challenge run of ranking `rankingID` at `speed` (units per
     // second); a failed post is tried again a second later, read and signed afresh.
     Sequence CoChallengeCompleted(int64_t rankingID, float speed);
+    // The speed as a post carries it: clamped to 0.001..10 units/s, in millionths, floored (in
+    // single precision, as the service reads it back).
+    static int32_t postedSpeed(float speed);
     // SHA-256 of the UTF-8 bytes of `data`, 64 lower-case hex digits.
     static std::string SHA256(std::string_view data);
 
