@@ -31,7 +31,6 @@
 namespace zk::app {
 namespace {
 
-constexpr double kNetworkBudgetSeconds = 60;  // wall time for the fetches and the post together
 constexpr double kMaxClimbSeconds = 600;      // scaled time from the release
 constexpr size_t kMaxNameBytes = 64;
 
@@ -127,7 +126,8 @@ int runChallenge(const Options& o) {
     }
     PlayerPrefs::setString("name", name);
 
-    double budget = kNetworkBudgetSeconds;
+    // Wall time for the fetches and the post together.
+    double budget = o.networkTime;
     Ranking& ranking = *gs.ranking;
     gs.menu->dailyClicked();
     // Today's document, then yesterday's (the screen fetches it after today's; fetched here

@@ -100,7 +100,10 @@ Options:
                          "seconds", "speed", "ghosts", "posted"}; exit 0 when completed and its
                          post (if any) acknowledged, 1 when not completed in 600 simulated
                          seconds, 2 without a name, 3 when the service is unreachable, refuses
-                         or keeps failing for 60 s of wall time, 4 when the try cannot be paid
+                         or keeps failing for 60 s of wall time (--network-time), 4 when the try
+                         cannot be paid
+  --network-time S       with --autoplay --challenge: wall seconds the run waits for the service,
+                         its fetches and its post together (default 60); S in 1..600
   --name NAME            with --challenge: the player's name for the ranking (stored as the
                          name form stores it; 1 to 64 bytes after trimming)
   --ranking-url URL      the ranking service's base address, ending in "/"
@@ -262,6 +265,15 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             o.name = *v;
+        } else if (a == "--network-time") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            auto t = parseReal(*v, 1, 600);
+            if (!t) {
+                r.error = rangeError(a, "seconds", "1..600", *v);
+                break;
+            }
+            o.networkTime = *t;
         } else if (a == "--blocks") {
             const std::string* v = need(i, a);
             if (!v) break;
