@@ -27,7 +27,7 @@ TEST(RankdOptions, CommandLineValuesAndDefaults) {
 
     r = parseCommandLine(plus({"--bind", "0.0.0.0", "--cost=70", "--try", "5", "--blocks", "10-12", "--rows", "3",
                                "--max-speed", "6.5", "--posts-per-minute", "2", "--now-offset", "-86400",
-                               "--multiplier", "-2147483648"}));
+                               "--multiplier", "-2147483648", "--free-tries", "yes"}));
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
     EXPECT_EQ(o.bind, "0.0.0.0");
@@ -40,6 +40,8 @@ TEST(RankdOptions, CommandLineValuesAndDefaults) {
     EXPECT_EQ(o.postsPerMinute, 2);
     EXPECT_EQ(o.nowOffset, -86400);
     EXPECT_EQ(o.multiplier, INT32_MIN);
+    EXPECT_TRUE(o.freeTries);
+    EXPECT_FALSE(parseCommandLine(kRequired).options.freeTries);
 }
 
 TEST(RankdOptions, BadCommandLinesNameTheirFault) {
@@ -57,6 +59,7 @@ TEST(RankdOptions, BadCommandLinesNameTheirFault) {
         {plus({"--blocks", "12"}), "--blocks must be MIN-MAX with 1 <= MIN <= MAX <= 10000"},
         {plus({"--max-speed", "fast"}), "--max-speed must be units per second, from 0.001 to 10"},
         {plus({"--rows", "0"}), "--rows must be a number of rows from 1 to 10000"},
+        {plus({"--free-tries", "1"}), "--free-tries must be yes or no"},
         {plus({"--colour", "red"}), "unknown option --colour"},
         {plus({"stray"}), "unexpected argument \"stray\""},
         {plus({"--config", "/nonexistent/rankd.conf"}), "cannot read config file \"/nonexistent/rankd.conf\""},
