@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -193,6 +194,32 @@ TEST(ChallengeRun, TwoPlayersRaceEachOthersGhostsThroughARealService) {
     EXPECT_EQ(jsonNumber(*c, "ghosts"), 2.0);
     EXPECT_EQ(jsonNumber(*c, "speed"), jsonNumber(*a, "speed")) << "the same seed builds the same column";
     EXPECT_FALSE(*c->find("posted")->asBool());
+}
+
+TEST(ChallengeRun, HouseRunsFillTheDayThroughAHouseServiceOnThePublicDatabase) {
+    TempFolder tmp;
+    RankdProcess publicService(tmp.path, {"--cost", "50", "--try", "25"});
+    RankdProcess house(tmp.path, {"--free-tries", "yes", "--posts-per-minute", "1000"});
+    ASSERT_GT(publicService.port(), 0);
+    ASSERT_GT(house.port(), 0);
+    const std::string cmd = std::string("bash ") + ZK_SOURCE_DIR + "/scripts/house-runs " + house.url() +
+                            " 3 -m 7919 -b " + ZK_BINARY_DIR + "/zellik 2>/dev/null";
+    std::string out;
+    int status = -1;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+        const int w = pclose(f);
+        status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    }
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+    // The players' service shows the house's rows at the day's own price.
+    const JsonValue today = publicService.today();
+    EXPECT_EQ(jsonNumber(today, "cost"), 50.0);
+    std::set<std::string> names;
+    for (const JsonValue& row : *jsonArray(today, "rows")) names.insert(*jsonString(row, "name"));
+    EXPECT_EQ(names, (std::set<std::string>{"House Ann", "House Bob", "House Cid"}));
 }
 
 TEST(ChallengeRun, NoServiceNoPaymentNoNameEachEndTheRunWithItsOwnStatus) {
