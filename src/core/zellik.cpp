@@ -77,7 +77,7 @@ bool Zellik::playChallenge(const JsonValue& todays) {
     menu->hide();
     if (menu->ranking) menu->ranking->gameObject().setActive(false);
     if (!level->playChallenge(todays)) return false;
-    *todaysRun_ = ofToday;
+    *level->column->opponents->todaysRun = ofToday;
     *postState_ = PostState::None;
     if (!ofToday) logLine("challenge: a run of a document that is not today's ranking; it will not be posted");
     return true;
@@ -96,7 +96,8 @@ void Zellik::challengeCompleted(int64_t rankingID, float speed) {
     *postState_ = PostState::NotPosted;
     const Ranking* ranking = menu->ranking.get();
     const JsonValue* today = ranking ? &ranking->todayDocument() : nullptr;
-    if (!*todaysRun_ || !today || !today->isObject()) {
+    const Opponents* run = level->column->opponents.get();
+    if (!run || !*run->todaysRun || !today || !today->isObject()) {
         logLine("challenge: the run was not of today's ranking; not posted");
         return;
     }

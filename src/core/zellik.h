@@ -70,8 +70,6 @@ public:
 
 private:
     RuntimeOnly<PostState> postState_;
-    // The run under way was started with the ranking screen's today's document.
-    RuntimeOnly<bool> todaysRun_;
 };
 
 }  // namespace zk

@@ -122,6 +122,7 @@ void Opponent::onDestroy() {
 
 bool Opponents::init(const JsonValue& document) {
     setEnabled(false);
+    *todaysRun = false;
     const std::optional<double> seed = jsonNumber(document, "seed");
     const JsonValue::Array* rows = jsonArray(document, "rows");
     if (!seed || !rows) {

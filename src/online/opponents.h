@@ -64,6 +64,9 @@ public:
     Ref<GameObject> labels;
     std::vector<Ref<Opponent>> opponents;
     float minDistance = 1;
+    // The run was started with the ranking screen's today's document (set by the root after the
+    // start; every start clears it): only such a run's result is ever posted.
+    RuntimeOnly<bool> todaysRun;
 
     // Builds the ghosts for the document; false (nothing built, the generator untouched) when
     // the document has no numeric "seed" or no list of "rows".

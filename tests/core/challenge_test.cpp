@@ -227,24 +227,27 @@ TEST_F(Challenge, OnlyABetterRunOfTodaysDocumentIsPosted) {
     http.start();
     gs.ranking->uribase = http.base();
     PlayerPrefs::setString("appid", "me");
-    struct Case { const char* what; std::vector<double> speeds; bool ownRow; float speed; bool todays; bool posted; };
+    // How the run starts: the screen's play with today's document, the root with a document of
+    // its own (a remote command's, say), or the level itself (played, never posted).
+    enum class Start { Screen, OwnDocument, Level };
+    struct Case { const char* what; std::vector<double> speeds; bool ownRow; float speed; Start start; bool posted; };
     const Case cases[] = {
-        {"as fast as the own row", {3e6, 2e6}, true, 3.0f, true, false},
-        {"slower than the own row", {3e6}, true, 2.5f, true, false},
-        {"faster than the own row", {3e6}, true, 3.01f, true, true},
-        {"no own row yet", {9e6}, false, 0.5f, true, true},
-        {"not today's document", {9e6}, false, 0.5f, false, false},
+        {"as fast as the own row", {3e6, 2e6}, true, 3.0f, Start::Screen, false},
+        {"slower than the own row", {3e6}, true, 2.5f, Start::Screen, false},
+        {"faster than the own row", {3e6}, true, 3.01f, Start::Screen, true},
+        {"no own row yet", {9e6}, false, 0.5f, Start::Screen, true},
+        {"a document of its own", {9e6}, false, 0.5f, Start::OwnDocument, false},
+        {"today's, but not from the screen", {9e6}, false, 0.5f, Start::Level, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const JsonValue doc = day(5, c.speeds, 1, 5, c.ownRow ? "me" : "");
         gs.ranking->onRanking(doc);
-        if (c.todays) {
-            ASSERT_TRUE(gs.zellik->playChallenge(gs.ranking->todayDocument()));
-        } else {
-            // A document of its own (a remote command's, say) is played but never posted.
-            ASSERT_TRUE(gs.zellik->playChallenge(day(5, c.speeds, 2, 5)));
-        }
+        // Every case follows a run that could be posted.
+        ASSERT_TRUE(gs.zellik->playChallenge(gs.ranking->todayDocument()));
+        frames(2);
+        if (c.start == Start::OwnDocument) ASSERT_TRUE(gs.zellik->playChallenge(day(5, c.speeds, 2, 5)));
+        if (c.start == Start::Level) ASSERT_TRUE(gs.level->playChallenge(gs.ranking->todayDocument()));
         frames(2);
         const int before = posts;
         gs.ranking->completed(c.speed);
