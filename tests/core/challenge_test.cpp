@@ -246,8 +246,11 @@ TEST_F(Challenge, OnlyABetterRunOfTodaysDocumentIsPosted) {
         // Every case follows a run that could be posted.
         ASSERT_TRUE(gs.zellik->playChallenge(gs.ranking->todayDocument()));
         frames(2);
-        if (c.start == Start::OwnDocument) ASSERT_TRUE(gs.zellik->playChallenge(day(5, c.speeds, 2, 5)));
-        if (c.start == Start::Level) ASSERT_TRUE(gs.level->playChallenge(gs.ranking->todayDocument()));
+        if (c.start == Start::OwnDocument) {
+            ASSERT_TRUE(gs.zellik->playChallenge(day(5, c.speeds, 2, 5)));
+        } else if (c.start == Start::Level) {
+            ASSERT_TRUE(gs.level->playChallenge(gs.ranking->todayDocument()));
+        }
         frames(2);
         const int before = posts;
         gs.ranking->completed(c.speed);
