@@ -34,11 +34,13 @@ GameObject& buildGhostTemplate(Scene& scene, const Assets& a) {
     auto& o = g.addComponent<Opponent>();
     o.body.reset(&body);
     GameObject& visuals = child(g, "Visuals");
-    auto shell = Material::create(rgb(0.85f, 0.95f, 1.0f, 0.42f), ShaderKind::Transparent);
-    shell->emission = 0.35f;
+    // A pale blue that reads on the light faces and on the dark ones, and never passes for the
+    // player's own ball.
+    auto shell = Material::create(rgb(0.62f, 0.80f, 1.0f, 0.55f), ShaderKind::Transparent);
+    shell->emission = 0.3f;
     shell->shine = 0.6f;
     addRenderer(child(visuals, "Shell"), a.ball, shell);
-    auto core = Material::create(rgb(1.0f, 1.0f, 1.0f, 0.35f), ShaderKind::UnlitTransparent);
+    auto core = Material::create(rgb(1.0f, 1.0f, 1.0f, 0.5f), ShaderKind::UnlitTransparent);
     GameObject& coreObj = child(visuals, "Core");
     coreObj.setLocalScale(Vec3(0.45f));
     addRenderer(coreObj, a.ball, core);
