@@ -162,6 +162,8 @@ int dumpColumn(const Options& o) {
     const int n = o.level.value_or(1);
     if (o.seed) Random::global().initState(*o.seed);
     gs.level->gotItPlay(n);
+    // A daily challenge's length comes from its ranking; the build is the same.
+    if (o.blocks) gs.column->totalBlocks = *o.blocks;
     // The build runs one frame after the start, as in the game.
     for (int i = 0; i < 3 && gs.column->blocks.empty(); ++i) engine.frame();
     Column& col = *gs.column;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/challenge_run.h"
 #include "app/game_app.h"
 #include "app/options.h"
 #include "content/settings.h"
@@ -17,6 +18,7 @@ namespace {
 int run(const zk::app::Options& o, uint32_t seed) {
     using namespace zk::app;
     if (o.dumpColumn) return dumpColumn(o);
+    if (o.autoplay && o.challenge && (o.headless || o.screenshot)) return runChallenge(o);
     if (o.autoplay && o.levels && o.headless) return runAutoplayLevels(o, seed);
     if (o.screenshot) return runScreenshot(o);
     if (o.headless) return runHeadless(o);

@@ -74,10 +74,14 @@ Options:
   --data-dir DIR         keep the player's progress in DIR (default: the per-user data folder)
   --print-prefs          print every stored preference as one JSON object and exit
   --screenshot FILE.png  render off-screen and write a PNG (after --frames N frames, default 3,
-                         or with --autoplay after --at T scaled seconds of the level)
+                         or with --autoplay after --at T scaled seconds of the level; with
+                         --autoplay --challenge of today's climb, or its end screen when the
+                         climb is over by then)
   --at T                 with --autoplay --screenshot: seconds of scaled time into the level; T in 0..
   --dump-column          build a level's column and print it as one JSON object, then exit
   --level N              the level for --dump-column (default 1); N in 1..1000000
+  --blocks N             the regular blocks of --dump-column's column (default: the level's, as
+                         a daily challenge sets them from its ranking); N in 1..100
   --seed S               seed the game's random generator with S at launch; with --dump-column
                          right before the build (default: a fresh seed per launch, shown as
                          "seed" in the --autoplay lines); S in 0..4294967295
@@ -88,7 +92,20 @@ Options:
                          as a person reacts; S in 0..1 (default 0)
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960); W and H in 64..16384
-  --challenge            with --headless: open the daily challenge's ranking (fetching it)
+  --challenge            with --headless: open the daily challenge's ranking (fetching it);
+                         with --headless --autoplay: play today's challenge with the autoplayer
+                         (wait for today's and yesterday's ranking, pay the try under --name,
+                         climb against the ghosts, post a better run) and print one JSON line:
+                         {"ranking", "level", "seed", "blocks", "timeScale", "completed",
+                         "seconds", "speed", "ghosts", "posted"}; exit 0 when completed and its
+                         post (if any) acknowledged, 1 when not completed in 600 simulated
+                         seconds, 2 without a name, 3 when the service is unreachable, refuses
+                         or keeps failing for 60 s of wall time (--network-time), 4 when the try
+                         cannot be paid
+  --network-time S       with --autoplay --challenge: wall seconds the run waits for the service,
+                         its fetches and its post together (default 60); S in 1..600
+  --name NAME            with --challenge: the player's name for the ranking (stored as the
+                         name form stores it; 1 to 64 bytes after trimming)
   --ranking-url URL      the ranking service's base address, ending in "/"
                          (default http://127.0.0.1:47800/, a service on this machine that the
                          game starts itself in the window or with --challenge)
@@ -125,7 +142,7 @@ The window needs a display (DISPLAY or WAYLAND_DISPLAY), or a video driver chose
 SDL_VIDEODRIVER (offscreen, x11, wayland...).
 
 Exit status: 0 on success, 1 when an autoplayed level did not complete, no window can be opened
-or the data folder is in use, 2 on a bad command line.
+or the data folder is in use, 2 on a bad command line (the challenge run adds 3 and 4, above).
 )";
 }
 
@@ -248,6 +265,34 @@ ParseResult parse(const std::vector<std::string>& args) {
             else o.screenshot = *v;
         } else if (a == "--challenge") {
             o.challenge = true;
+        } else if (a == "--name") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            bool plain = v->find_first_not_of(" \t") != std::string::npos && v->size() <= 64;
+            for (unsigned char c : *v) plain = plain && c >= 0x20 && c != 0x7f;
+            if (!plain) {
+                r.error = "--name: expected 1 to 64 bytes of text without control characters";
+                break;
+            }
+            o.name = *v;
+        } else if (a == "--network-time") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            auto t = parseReal(*v, 1, 600);
+            if (!t) {
+                r.error = rangeError(a, "seconds", "1..600", *v);
+                break;
+            }
+            o.networkTime = *t;
+        } else if (a == "--blocks") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            auto n = parseInteger(*v, 1, Level::kMaxChallengeBlocks);
+            if (!n) {
+                r.error = rangeError(a, "a whole number", "1.." + std::to_string(Level::kMaxChallengeBlocks), *v);
+                break;
+            }
+            o.blocks = static_cast<int>(*n);
         } else if (a == "--ranking-url" || a == "--ranking-multiplier" || a == "--ranking-ca" || a == "--web-page" ||
                    a == "--package-id") {
             // Settings of the settings file, checked by its rules.

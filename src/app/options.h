@@ -36,6 +36,9 @@ struct Options {
     std::optional<std::string> webPage;         // --web-page URL
     std::optional<std::string> packageId;       // --package-id ID
     std::optional<std::string> rankingCa;       // --ranking-ca FILE
+    std::optional<std::string> name;            // --name NAME: the player's name for the challenge
+    std::optional<int> blocks;                  // --blocks N: --dump-column's regular blocks
+    double networkTime = 60;                    // --network-time S: the challenge run's wait for the service
     std::optional<AdsMode> ads;         // --ads off|house|test (default: house in the window, else off)
     // The ads of this run: as asked, or house in the window and off otherwise.
     AdsMode adsMode(bool window) const { return ads.value_or(window ? AdsMode::House : AdsMode::Off); }

@@ -105,12 +105,14 @@ GameScene buildGameScene(Engine& engine) {
     Level& level = buildLevel(levelObj, zellik, column, follow, zones, sky, t, gs);
 
     GameObject& ui = buildCanvas(scene, zellik);
+    buildOpponents(scene, ui, a, column, gs);
     buildHud(ui, level, gs);
     buildLoading(ui, level);
     buildMenu(ui, zellik, level, gs);
     buildRanking(ui, *gs.menu, gs);
     buildHowToPlay(scene, ui, a, level, gs);
     buildEndScreen(scene, ui, level, gs);
+    buildEndChallengeScreen(ui, level, gs);
     buildSettingsScreen(ui, a, zellik, level, gs);
     const BallSkins skins = buildBallSkins(scene, a, t);
     buildShop(scene, ui, a, zellik, skins, gs);

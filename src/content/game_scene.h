@@ -60,6 +60,10 @@ struct GameScene {
     Ref<Button> shopCloseButton;
     Ref<Button> buyButton;
     Ref<Button> buyCloseButton;
+    Ref<Opponents> opponents;
+    Ref<EndChallengeGUI> endChallengeGUI;
+    Ref<Button> challengeOkButton;
+    Ref<Button> challengeShopButton;
 };
 
 // Builds the whole persistent scene into the engine's scene and shows the menu.

@@ -125,6 +125,7 @@ void buildRanking(GameObject& ui, Menu& menu, GameScene& gs) {
     auto& ranking = obj.addComponent<Ranking>();
     gs.ranking.reset(&ranking);
     menu.ranking.reset(&ranking);
+    ranking.menu.reset(&menu);
     ranking.uribase = gameSettings().rankingUrl;
     ranking.up8 = gameSettings().rankingMultiplier;
     textPair(obj, "Title", Vec2(0.5f, 0.8f), Vec2(1000, 200), "DAILY", 150, rgb(1, 1, 1));

@@ -18,6 +18,10 @@ void buildRanking(GameObject& ui, Menu& menu, GameScene& gs);
 void buildHowToPlay(Scene& scene, GameObject& ui, const Assets& a, Level& level, GameScene& gs);
 // The end-of-level screen, with its 3D gift box.
 void buildEndScreen(Scene& scene, GameObject& ui, Level& level, GameScene& gs);
+// The daily challenge: the ghosts on the column with their labels (under the HUD), and the
+// end screen of a run.
+void buildOpponents(Scene& scene, GameObject& ui, const Assets& a, Column& column, GameScene& gs);
+void buildEndChallengeScreen(GameObject& ui, Level& level, GameScene& gs);
 // The ball shop: its 3D shelves of stands and the screen over them, built closed.
 struct BallSkins;
 ShelfsGUI& buildShop(Scene& scene, GameObject& ui, const Assets& a, Zellik& zellik, const BallSkins& skins,

@@ -7,6 +7,7 @@
 #include "core/follow_camera.h"
 #include "core/level.h"
 #include "gadgets/end_tube.h"
+#include "online/opponents.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -93,6 +94,7 @@ Sequence Column::startGame() {
     ball->body->setVelocity(kUp * 7.0f);
     bamSound->play();
     level->gameStarted();
+    if (opponents) opponents->gameStarted();
     co_await waitSeconds(0.5);
     initialBlock->nut->reference->rotateAround(kUp, 45.0f);
 }
@@ -128,7 +130,10 @@ void Column::checkVisibility() {
     }
 }
 
+bool Column::challengeRun() const { return opponents && opponents->gameObject().activeSelf(); }
+
 void Column::levelCompleted() {
+    if (opponents) opponents->levelCompleted();
     initialBlock->nut->reference->rotateAround(kUp, -45.0f);
     level->levelCompleted();
 }

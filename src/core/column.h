@@ -27,6 +27,7 @@ public:
     Ref<Nut> nut;
     float fullLevelNumber = 15;  // level at which double turns are always allowed; below, a share (n-1)/this
     float upperLimitOffset = 1.2f;  // world units below the end tube where the camera stops rising
+    Ref<Opponents> opponents;    // the ghosts of a challenge run; its object is active only during one
 
     void setup();
     void AddBlock(const GameObject& blockPrefab);
@@ -52,7 +53,11 @@ public:
         v("whipSounds", whipSounds, required);
         v("bamSound", bamSound, required);
         v("nut", nut, required);
+        v("opponents", opponents);
     }
+
+    // True during a daily challenge run: its ghosts' object is active.
+    bool challengeRun() const;
 };
 
 }  // namespace zk

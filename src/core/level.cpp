@@ -14,9 +14,12 @@
 #include "core/zellik.h"
 #include "gadgets/arrow_reward.h"
 #include "gadgets/end_tube.h"
+#include "online/opponents.h"
+#include "platform/services/log.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/services/prefs.h"
+#include "ui/end_challenge_gui.h"
 #include "ui/end_level_gui.h"
 #include "ui/level_gui.h"
 #include "ui/settings.h"
@@ -35,6 +38,24 @@ float Level::timeScaleFor(int n) {
     float s = 1.0f;
     for (int i = 1; i < std::clamp(n, 1, 40); ++i) s += 0.0075f;
     return s;
+}
+
+int Level::challengeLevel(int32_t id) {
+    // In 64 bits, so that the product of a large id does not overflow; the remainder is the same.
+    return 100 + static_cast<int>((static_cast<int64_t>(id) * 3) % 30);
+}
+
+int Level::challengeBlocks(int32_t blocks) { return std::clamp(blocks, 1, kMaxChallengeBlocks); }
+
+float Level::challengeTimeScale(int last) {
+    float s = 1.0f;
+    for (int i = 0; i < std::clamp(last, 0, 30); ++i) s += 0.01f;
+    return s;
+}
+
+bool Level::challengeReadable(const JsonValue& ranking) {
+    return ranking.isObject() && jsonNumber(ranking, "id") && jsonNumber(ranking, "seed") &&
+           jsonNumber(ranking, "blocks") && jsonArray(ranking, "rows");
 }
 
 int Level::lastLevel() { return std::clamp(static_cast<int>(PlayerPrefs::getInt("last", 0)), 0, kMaxLevel); }
@@ -89,6 +110,7 @@ void Level::gotItPlay(int current) {
     startSequence(FadeOut(zellik->loopMenu, 0.5f));
     howToPlay->setActive(false);
     number = std::clamp(current, 1, kMaxLevel);
+    if (column->opponents) column->opponents->gameObject().setActive(false);
     column->totalBlocks = blocksFor(number);
     gameSpeed->setLevelSpeed(timeScaleFor(number));
     startSequence(CoPlay());
@@ -125,17 +147,50 @@ void Level::gameStarted() {
     spent = 0;
 }
 
+bool Level::playChallenge(const JsonValue& ranking) {
+    if (!challengeReadable(ranking)) {
+        logLine("challenge: the document lacks a numeric \"id\", \"seed\" or \"blocks\", or a list of \"rows\"; "
+                "no run");
+        return false;
+    }
+    if (!column->opponents) {
+        logLine("challenge: the scene has no opponents; no run");
+        return false;
+    }
+    startSequence(FadeOut(zellik->loopMenu, 0.5f));
+    howToPlay->setActive(false);
+    number = challengeLevel(truncToInt32(*jsonNumber(ranking, "id")));
+    const int32_t blocks = truncToInt32(*jsonNumber(ranking, "blocks"));
+    column->totalBlocks = challengeBlocks(blocks);
+    if (blocks != column->totalBlocks)
+        logLine("challenge: " + std::to_string(blocks) + " blocks asked; " + std::to_string(column->totalBlocks) +
+                " built");
+    gameSpeed->setLevelSpeed(challengeTimeScale(lastLevel()));
+    column->opponents->gameObject().setActive(true);
+    // Seeds the generator: from here to the build nothing else may draw from it.
+    column->opponents->init(ranking);
+    startSequence(CoPlay());
+    return true;
+}
+
+void Level::backToRanking() {
+    if (column->opponents) column->opponents->gameObject().setActive(false);
+    zellik->backToRanking();
+}
+
 void Level::levelCompleted() {
     const float now = Time::time();
     const float h = column->endTube->ballPosition->position().y -
                     column->initialBlock->startPosition->position().y;
     speed = h / (now - startTime);
+    const bool challenge = column->challengeRun();
     // The level and the arrows won so far are stored together: a level the store calls done
     // always has its arrows, however the game ends before the end screen banks the rest.
     ArrowsGUI& arrows = *levelGUI->arrowsGUI;
     const int won = std::max(arrows.count() - arrows.banked, 0);
     const bool stored = PlayerPrefs::batch([&] {
-        if (PlayerPrefs::getInt("last", 0) < number) PlayerPrefs::setInt("last", number);
+        // A challenge run's number is the day's, not a level the player has reached.
+        if (!challenge && PlayerPrefs::getInt("last", 0) < number) PlayerPrefs::setInt("last", number);
         if (won > 0) PlayerPrefs::addInt("total", won);
     });
     if (stored) arrows.banked += won;
@@ -146,6 +201,7 @@ void Level::levelCompleted() {
 
 void Level::goToMenu() {
     endLevelGUI->hide();
+    if (endChallengeGUI) endChallengeGUI->gameObject().setActive(false);
     levelGUI->gameObject().setActive(false);
     zellik->goToMenu();
 }
@@ -226,7 +282,10 @@ Sequence Level::CoLevelCompleted() {
     co_await waitSeconds(0.3);
     levelLoop->play();
     co_await waitSeconds(1.7);
-    endLevelGUI->show(std::to_string(number), levelGUI->clock->text, levelGUI->length->text);
+    if (column->challengeRun() && endChallengeGUI)
+        endChallengeGUI->show();
+    else
+        endLevelGUI->show(std::to_string(number), levelGUI->clock->text, levelGUI->length->text);
     levelGUI->gameObject().setActive(false);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/render/render.h"
 #include "platform/scene/component.h"
+#include "platform/services/json_value.h"
 
 namespace zk {
 
@@ -18,6 +19,7 @@ public:
     Ref<Column> column;
     Ref<LevelGUI> levelGUI;
     Ref<EndLevelGUI> endLevelGUI;
+    Ref<EndChallengeGUI> endChallengeGUI;
     Ref<Settings> settings;
     Ref<GameObject> loading;
     Ref<GameObject> howToPlay;
@@ -49,6 +51,12 @@ public:
     void gameStarted();
     void levelCompleted();
     void goToMenu();
+    // A daily challenge run on the day's document: its level number, length and pace, its seeded
+    // column and its ghosts. False, with nothing started, when the document cannot build a run
+    // (no numeric "id", "seed" or "blocks", or no list of "rows").
+    bool playChallenge(const JsonValue& ranking);
+    // The challenge end screen's OK: back to the menu with the ranking screen.
+    void backToRanking();
     void showSettings();
     void hideSettings();
     void reward(int count);
@@ -77,12 +85,24 @@ public:
     static int nextLevel();
     // Does finishing this level show an interstitial before the next one? Levels 6, 9, 12, ...
     static bool adAfter(int level) { return level > 4 && level % 3 == 0; }
+    // A challenge run's level number for the day's "id": 100 + (id * 3) mod 30, the remainder
+    // taking the sign of the id.
+    static int challengeLevel(int32_t id);
+    // A challenge's regular blocks: the day's "blocks" within 1..kMaxChallengeBlocks.
+    static constexpr int kMaxChallengeBlocks = 100;
+    static int challengeBlocks(int32_t blocks);
+    // A challenge's pace for a player who has completed `last` levels: 1, plus 0.01 for each
+    // of them up to 30, summed in float.
+    static float challengeTimeScale(int last);
+    // Whether a document carries what a run is built from.
+    static bool challengeReadable(const JsonValue& ranking);
 
     void visitRefs(RefVisitor& v) override {
         v("zellik", zellik, required);
         v("column", column, required);
         v("levelGUI", levelGUI, required);
         v("endLevelGUI", endLevelGUI, required);
+        v("endChallengeGUI", endChallengeGUI);
         v("settings", settings, required);
         v("loading", loading, required);
         v("howToPlay", howToPlay, required);

@@ -13,6 +13,7 @@
 #include "core/level.h"
 #include "core/time_scaler.h"
 #include "platform/physics/physics.h"
+#include "online/opponents.h"
 #include "online/ranking.h"
 #include "platform/services/http.h"
 #include "platform/services/json_value.h"
@@ -59,8 +60,77 @@ void Zellik::goToMenu() {
     level->stopAllSequences();
     level->column->stopAllSequences();
     level->column->ball->body->setKinematic(true);
+    if (level->column->opponents) level->column->opponents->gameObject().setActive(false);
     tapSound->play();
     menu->show();
+}
+
+bool Zellik::playChallenge(const JsonValue& todays) {
+    if (!Level::challengeReadable(todays)) {
+        logLine("challenge: the document cannot build a run; the screen stays");
+        blopSound->play();
+        return false;
+    }
+    // Compared before the level copies it: the screen may fetch a new today's meanwhile.
+    const bool ofToday = menu->ranking && todays == menu->ranking->todayDocument();
+    tapSound->play();
+    menu->hide();
+    if (menu->ranking) menu->ranking->gameObject().setActive(false);
+    if (!level->playChallenge(todays)) return false;
+    *level->column->opponents->todaysRun = ofToday;
+    *postState_ = PostState::None;
+    if (!ofToday) logLine("challenge: a run of a document that is not today's ranking; it will not be posted");
+    return true;
+}
+
+void Zellik::backToRanking() {
+    // The challenge's pace ends with it, as going to the menu ends a level's.
+    gameSpeed->reset();
+    level->levelLoop->stop();
+    if (!loopMenu->isPlaying()) loopMenu->play();
+    menu->show();
+    menu->dailyClicked();
+}
+
+void Zellik::challengeCompleted(int64_t rankingID, float speed) {
+    *postState_ = PostState::NotPosted;
+    const Ranking* ranking = menu->ranking.get();
+    const JsonValue* today = ranking ? &ranking->todayDocument() : nullptr;
+    const Opponents* run = level->column->opponents.get();
+    if (!run || !*run->todaysRun || !today || !today->isObject()) {
+        logLine("challenge: the run was not of today's ranking; not posted");
+        return;
+    }
+    const std::optional<double> todayId = jsonNumber(*today, "id");
+    if (!todayId || truncToInt64(*todayId) != rankingID) {
+        logLine("challenge: the run was of ranking " + std::to_string(rankingID) + ", not today's; not posted");
+        return;
+    }
+    const std::string appid = PlayerPrefs::getString("appid");
+    if (const JsonValue::Array* rows = jsonArray(*today, "rows"))
+        for (const JsonValue& row : *rows) {
+            const std::optional<std::string> id = jsonString(row, "id");
+            if (!id || *id != appid) continue;
+            const std::optional<double> own = jsonNumber(row, "speed");
+            const float best = own ? static_cast<float>(*own) / 1000000.0f : 0.0f;
+            // Better as the post would carry it, too: the posted figure is floored to a
+            // millionth, so a replay of the same climb would otherwise post its own row again.
+            if (!(best < speed) || (own && static_cast<double>(postedSpeed(speed)) <= *own)) {
+                logLine("challenge: not better than the player's own row; not posted");
+                return;
+            }
+            break;
+        }
+    *postState_ = PostState::Posting;
+    startSequence(CoChallengeCompleted(rankingID, speed));
+}
+
+int32_t Zellik::postedSpeed(float speed) {
+    if (!(speed >= 0.001f)) speed = 0.001f;  // NaN too
+    speed = std::min(speed, 10.0f);
+    // In single precision, product and floor both: the service reads the same digits back.
+    const float scaled = speed * 1000000.0f;
+    return static_cast<int32_t>(std::floor(scaled));
 }
 
 std::string Zellik::SHA256(std::string_view data) { return sha256Hex(data); }
@@ -106,10 +176,7 @@ Sequence Zellik::CoChallengeCompleted(int64_t rankingID, float speed) {
     const std::string appid = PlayerPrefs::getString("appid");
 
     speed = std::clamp(speed, 0.001f, 10.0f);
-    // In single precision, product and floor both: the service reads the same digits back.
-    const float scaled = speed * 1000000.0f;
-    const float floored = std::floor(scaled);
-    const int32_t v = static_cast<int32_t>(floored);
+    const int32_t v = postedSpeed(speed);
 
     // The ball the player wears (the shop's selection, as stored).
     const std::string ball = PlayerPrefs::getString("selected");
@@ -136,6 +203,7 @@ Sequence Zellik::CoChallengeCompleted(int64_t rankingID, float speed) {
     if (!r.ok()) {
         if (!worthRetrying(r)) {
             logLine(": Error: " + failureText(r) + " (not sent again)");
+            *postState_ = PostState::Refused;
             co_return;
         }
         logLine(": Error: " + failureText(r));
@@ -144,6 +212,7 @@ Sequence Zellik::CoChallengeCompleted(int64_t rankingID, float speed) {
         startSequence(CoChallengeCompleted(rankingID, speed));
         co_return;
     }
+    *postState_ = PostState::Acknowledged;
     if (ranking && ranking->gameObject().activeInScene()) ranking->startSequence(ranking->requestRanking(0));
     logLine("OK ::::: " + r.body);
 }

@@ -9,6 +9,7 @@
 #include "core/fwd.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/component.h"
+#include "platform/services/json_value.h"
 
 namespace zk {
 
@@ -31,10 +32,27 @@ public:
     void update() override;
     void playClicked(int current);
     void goToMenu();
+    // Starts a challenge run on `todays` (the ranking screen's play, after the try is paid):
+    // hides the menu and the ranking screen and hands the document to the level. False, with the
+    // screens left as they are, when the document cannot build a run. Only a run of the screen's
+    // own today's document is ever posted.
+    bool playChallenge(const JsonValue& todays);
+    // From the challenge end screen: back to the menu, with the ranking screen open (and fetched).
+    void backToRanking();
+    // A finished run of ranking `rankingID` at `speed`: posted when it beats the player's own row
+    // of today's document, or when the player has no row yet.
+    void challengeCompleted(int64_t rankingID, float speed);
+
+    // What became of the last finished challenge run's result, for the headless run's report.
+    enum class PostState { None, NotPosted, Posting, Acknowledged, Refused };
+    PostState postState() const { return *postState_; }
 
     // Signs and posts a completed challenge run of ranking `rankingID` at `speed` (units per
     // second); a failed post is tried again a second later, read and signed afresh.
     Sequence CoChallengeCompleted(int64_t rankingID, float speed);
+    // The speed as a post carries it: clamped to 0.001..10 units/s, in millionths, floored (in
+    // single precision, as the service reads it back).
+    static int32_t postedSpeed(float speed);
     // SHA-256 of the UTF-8 bytes of `data`, 64 lower-case hex digits.
     static std::string SHA256(std::string_view data);
 
@@ -49,6 +67,9 @@ public:
         v("shelfsGUI", shelfsGUI, required);
         v("gameSpeed", gameSpeed, required);
     }
+
+private:
+    RuntimeOnly<PostState> postState_;
 };
 
 }  // namespace zk

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "core/zellik.h"
 #include "platform/sequences/sequence.h"
+#include "ui/menu.h"
 #include "platform/services/http.h"
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
@@ -133,6 +135,12 @@ void Ranking::closeClicked() {
     auto done = std::move(*onClosed_);
     *onClosed_ = nullptr;
     if (done) done();
+}
+
+void Ranking::completed(float speed) {
+    if (!menu || !menu->zellik) return;
+    const std::optional<double> id = jsonNumber(*todayDocument_, "id");
+    menu->zellik->challengeCompleted(id ? truncToInt64(*id) : 0, speed);
 }
 
 void Ranking::onDisable() {

@@ -50,6 +50,7 @@ public:
     std::string uribase;  // absolute, ending in "/"; request paths are appended to it
     int32_t up8 = 0;      // the result hash multiplier, shared with the service
     Ref<GameObject> loading;
+    Ref<Menu> menu;  // through it the root, for the challenge's result
 
     // Fetches today's (offset 0) or yesterday's ranking and hands it to onRanking / onYesterdays.
     // One fetch at a time: a fetch started while another is under way ends at once.
@@ -61,6 +62,8 @@ public:
     // The screen: opened from the menu, reports its closing through `onClosed`.
     void show(std::function<void()> onClosed);
     void closeClicked();
+    // A challenge run ended at `speed` (units per second): today's ranking decides on posting it.
+    void completed(float speed);
 
     void onDisable() override;
 
@@ -75,7 +78,10 @@ public:
     // service then). Not part of the scene data.
     RuntimeOnly<std::function<void()>> onUnreachable;
 
-    void visitRefs(RefVisitor& v) override { v("loading", loading); }
+    void visitRefs(RefVisitor& v) override {
+        v("loading", loading);
+        v("menu", menu);
+    }
 
 private:
     RuntimeOnly<bool> requesting_;

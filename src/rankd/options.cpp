@@ -123,6 +123,12 @@ const Setting kSettings[] = {
      [](std::string_view v, Options& o) -> std::string {
          return parseInt(v, o.postsPerMinute, 1, 1000000) ? "" : "a number from 1 to 1000000";
      }},
+    {"free-tries", true,
+     [](std::string_view v, Options& o) -> std::string {
+         if (v != "yes" && v != "no") return "yes or no";
+         o.freeTries = v == "yes";
+         return "";
+     }},
     {"now-offset", false,
      [](std::string_view v, Options& o) -> std::string {
          constexpr int64_t kCentury = int64_t{100} * 366 * 86400;
@@ -252,6 +258,8 @@ std::string usage() {
            "  --max-speed V         fastest accepted run, units per second (default 8)\n"
            "  --posts-per-minute N  results accepted per minute per player id and per address\n"
            "                        (default 10)\n"
+"  --free-tries yes|no  offer every try at no cost, whatever the day's price (default no):\n"
+           "                        a second service on the same database for house runs\n"
            "  --config FILE         read settings from FILE: one 'key = value' a line, keys as\n"
            "                        the options above without '--', '#' starts a comment;\n"
            "                        the command line wins\n"

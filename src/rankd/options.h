@@ -35,6 +35,7 @@ struct Options {
     // (the launch is 7, a sign at most about 6.2); a whole run's average stays below them.
     double maxSpeed = 8.0;
     int postsPerMinute = 10;  // per player id and per address
+    bool freeTries = false;   // documents offer tries at no cost (a house service)
 
     // Testing aid: seconds added to the system clock, so a test can cross a day boundary.
     int64_t nowOffset = 0;

@@ -219,6 +219,7 @@ int runRankd(const std::vector<std::string>& args, std::ostream& out, std::ostre
     settings.rows = o.rows;
     settings.maxSpeed = static_cast<int64_t>(std::floor(o.maxSpeed * 1e6 + 1e-6));
     settings.postsPerMinute = o.postsPerMinute;
+    settings.freeTries = o.freeTries;
     const int64_t offsetMs = o.nowOffset * 1000;
     Service service(*store, settings, [offsetMs] {
         using namespace std::chrono;

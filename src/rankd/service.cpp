@@ -144,6 +144,7 @@ Reply Service::ranking(const std::string* offset) {
         // day, so the game's prize logic finds no row of its own.
         r = RankingInfo{today - 1, 0, settings_.day.blocksMin, settings_.day.cost, settings_.day.tryPrice};
     }
+    if (settings_.freeTries) r.cost = r.tryPrice = 0;
     return Reply{200, rankingDocument(r, rows, randomPlayerId()), "application/json"};
 }
 

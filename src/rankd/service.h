@@ -27,6 +27,9 @@ struct ServiceSettings {
     int rows = 50;
     int64_t maxSpeed = 8'000'000;  // in the posted unit: millionths of a unit per second
     int postsPerMinute = 10;
+    // Documents offer every try at no cost, whatever the day's price: a second service on the
+    // same database, reachable only by the house's own runs, that fill a new day's ranking.
+    bool freeTries = false;
 };
 
 // Milliseconds since 1970-01-01 UTC.

@@ -27,7 +27,15 @@ void Menu::dailyClicked() {
     zellik->tapSound->play();
     gameObject().setActive(false);
     Ref<Menu> self(this);
-    ranking->show([self] { self->show(); });
+    ranking->show([self] {
+        if (self) self->rankingClosed();
+    });
+}
+
+void Menu::rankingClosed() {
+    zellik->blopSound->play();
+    mainMenu->setActive(true);
+    show();
 }
 
 void Menu::showSettings() {

@@ -20,6 +20,8 @@ public:
     void show() { gameObject().setActive(true); }
     void showSettings();
     void settingsClosed() { gameObject().setActive(true); }
+    // The ranking screen closed: the menu's buttons come back.
+    void rankingClosed();
 
     void visitRefs(RefVisitor& v) override {
         v("zellik", zellik, required);

@@ -158,6 +158,20 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--open", "Shop"}, false},
         {{"--open", "ranking"}, false},
         {{"--open"}, false},
+        // The challenge run's name, length and wait for the service.
+        {{"--challenge", "--name", "House Ann"}, true},
+        {{"--name", "   "}, false},
+        {{"--name", ""}, false},
+        {{"--name", std::string(65, 'a')}, false},
+        {{"--name", "Ann\nBob"}, false},
+        {{"--name"}, false},
+        {{"--dump-column", "--blocks", "1"}, true},
+        {{"--dump-column", "--blocks", "100"}, true},
+        {{"--dump-column", "--blocks", "0"}, false},
+        {{"--dump-column", "--blocks", "101"}, false},
+        {{"--network-time", "2.5"}, true},
+        {{"--network-time", "0"}, false},
+        {{"--network-time", "601"}, false},
     };
     for (const Case& c : cases) {
         auto r = parse(c.args);

@@ -28,7 +28,7 @@ TEST(RankdOptions, CommandLineValuesAndDefaults) {
     r = parseCommandLine(plus({"--bind", "0.0.0.0", "--cost=70", "--try", "5", "--blocks", "10-12", "--rows", "3",
                                "--max-speed", "6.5", "--posts-per-minute", "2", "--now-offset", "-86400",
                                "--multiplier", "-2147483648", "--previous-multiplier", "48271", "--trusted-proxy",
-                               "10.0.0.5", "--cert", "c.pem", "--key", "k.pem", "--db",
+                               "10.0.0.5", "--cert", "c.pem", "--key", "k.pem", "--free-tries", "yes", "--db",
                                "postgresql://rankd:pw@db.internal:5432/zellik?sslmode=require"}));
     ASSERT_EQ(r.error, "");
     const Options& o = r.options;
@@ -48,6 +48,8 @@ TEST(RankdOptions, CommandLineValuesAndDefaults) {
     EXPECT_EQ(o.key, "k.pem");
     EXPECT_EQ(o.db, "postgresql://rankd:pw@db.internal:5432/zellik?sslmode=require");
     EXPECT_FALSE(parseCommandLine(kRequired).options.previousMultiplier);
+    EXPECT_TRUE(o.freeTries);
+    EXPECT_FALSE(parseCommandLine(kRequired).options.freeTries);
 }
 
 TEST(RankdOptions, BadCommandLinesNameTheirFault) {
@@ -65,6 +67,7 @@ TEST(RankdOptions, BadCommandLinesNameTheirFault) {
         {plus({"--blocks", "12"}), "--blocks must be MIN-MAX with 1 <= MIN <= MAX <= 10000"},
         {plus({"--max-speed", "fast"}), "--max-speed must be units per second, from 0.001 to 10"},
         {plus({"--rows", "0"}), "--rows must be a number of rows from 1 to 10000"},
+        {plus({"--free-tries", "1"}), "--free-tries must be yes or no"},
         {plus({"--colour", "red"}), "unknown option --colour"},
         {plus({"--cert", "c.pem"}), "--cert and --key go together"},
         {plus({"--key", "k.pem"}), "--cert and --key go together"},

@@ -70,6 +70,23 @@ TEST(RankdDocuments, FetchesAnswerTodayAndYesterdayUnderAnyBasePath) {
     EXPECT_EQ(a["blocks"], b["blocks"]);
 }
 
+TEST(RankdDocuments, AHouseServiceOnTheSameDatabaseOffersTheSameDayForFree) {
+    RankdHarness priced;
+    ServiceSettings free = testSettings();
+    free.freeTries = true;
+    RankdHarness house(free, priced.file());
+    Result ann;
+    ASSERT_EQ(house.post(ann).first, 200);
+    const json a = json::parse(priced.get("/ranking.php?o=0").second);
+    const json b = json::parse(house.get("/ranking.php?o=0").second);
+    EXPECT_EQ(a["cost"], 50);
+    EXPECT_EQ(a["try"], 25);
+    EXPECT_EQ(b["cost"], 0);
+    EXPECT_EQ(b["try"], 0);
+    for (const char* key : {"id", "seed", "blocks", "rows"}) EXPECT_EQ(a[key], b[key]) << key;
+    EXPECT_EQ(a["rows"].size(), 1u);
+}
+
 TEST(RankdDocuments, AcceptedPostAnswersTheStoredBestAndPosition) {
     RankdHarness h;
     Result r;
