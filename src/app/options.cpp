@@ -57,7 +57,7 @@ constexpr int kMinSide = 64, kMaxSide = 16384;
 }  // namespace
 
 const std::vector<std::string>& openScreens() {
-    static const std::vector<std::string> names{"menu", "shop", "settings", "end", "selector"};
+    static const std::vector<std::string> names{"menu", "shop", "settings", "end", "selector", "ranking"};
     return names;
 }
 
@@ -95,8 +95,10 @@ Options:
   --ranking-multiplier N the result hash multiplier shared with the ranking service (32-bit)
   --open SCREEN          open a screen right after start-up, as the player would reach it:
                          menu (the default), shop (the ball shop), settings (as opened from the
-                         menu), end (the end-of-level screen of level 1) or selector (the
-                         menu's level selector, one level down from where it starts)
+                         menu), end (the end-of-level screen of level 1), selector (the
+                         menu's level selector, one level down from where it starts) or
+                         ranking (the daily challenge's ranking, as the menu's DAILY button
+                         opens it, waiting at most 5 s for the service's answer)
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
 ranking-multiplier, web-page, package-id); the command line overrides the first two.
@@ -223,7 +225,7 @@ ParseResult parse(const std::vector<std::string>& args) {
             bool known = false;
             for (const std::string& n : openScreens()) known |= n == *v;
             if (!known) {
-                r.error = "--open: not a screen (menu, shop, settings, end, selector): " + *v;
+                r.error = "--open: not a screen (menu, shop, settings, end, selector, ranking): " + *v;
                 break;
             }
             o.open = *v;

@@ -63,6 +63,25 @@ void Zellik::goToMenu() {
     menu->show();
 }
 
+void Zellik::playChallenge(const JsonValue& todays) {
+    logLine("challenge: ranking " + std::to_string(jsonNumber(todays, "id").value_or(0)) + " to be played");
+}
+
+void Zellik::challengeCompleted(int64_t rankingID, float speed) {
+    const std::string appid = PlayerPrefs::getString("appid");
+    const Ranking* ranking = menu ? menu->ranking.get() : nullptr;
+    if (ranking && !appid.empty()) {
+        for (const RankingEntry& row : ranking->today().rows) {
+            if (row.id != appid) continue;
+            // In single precision, as the speed was posted: an equal run is not sent again.
+            const float best = static_cast<float>(row.speed) / 1000000.0f;
+            if (!(best < speed)) return;
+            break;
+        }
+    }
+    startSequence(CoChallengeCompleted(rankingID, speed));
+}
+
 std::string Zellik::SHA256(std::string_view data) { return sha256Hex(data); }
 
 namespace {

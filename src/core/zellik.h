@@ -9,6 +9,7 @@
 #include "core/fwd.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/component.h"
+#include "platform/services/json_value.h"
 
 namespace zk {
 
@@ -31,6 +32,11 @@ public:
     void update() override;
     void playClicked(int current);
     void goToMenu();
+    // Starts the daily challenge's run on today's ranking document (the try is paid already).
+    void playChallenge(const JsonValue& todays);
+    // A challenge run of ranking `rankingID` ended at `speed`: posted when it beats the player's
+    // own row of today's ranking, or when the player has no row yet.
+    void challengeCompleted(int64_t rankingID, float speed);
 
     // Signs and posts a completed challenge run of ranking `rankingID` at `speed` (units per
     // second); a failed post is tried again a second later, read and signed afresh.

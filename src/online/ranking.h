@@ -25,6 +25,7 @@ class Animator;
 class AudioSource;
 class PlayerForm;
 class GettingPrice;
+class RankingRow;
 
 // One row of a ranking document, as read.
 struct RankingEntry {
@@ -205,8 +206,8 @@ public:
     Ref<GameObject> trophy;
     Ref<GameObject> ranked;
     Ref<Text> obtained;
-    Color other{0.16f, 0.2f, 0.36f, 0.85f};
-    Color own{0.95f, 0.55f, 0.2f, 0.95f};
+    Vec4 other{0.16f, 0.2f, 0.36f, 0.85f};  // colours (linear RGBA)
+    Vec4 own{0.95f, 0.55f, 0.2f, 0.95f};
 
     // Fills the row of `position` (1-based) from `row`; `rows` is the whole list it belongs to.
     void init(Ranking& ranking, int position, const RankingEntry& row, const std::vector<RankingEntry>& rows);

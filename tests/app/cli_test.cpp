@@ -143,7 +143,8 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--open", "shop"}, true},
         {{"--open", "end"}, true},
         {{"--open", "Shop"}, false},
-        {{"--open", "ranking"}, false},
+        {{"--open", "ranking"}, true},
+        {{"--open", "rankings"}, false},
         {{"--open"}, false},
     };
     for (const Case& c : cases) {
