@@ -64,7 +64,8 @@ void Zellik::goToMenu() {
 }
 
 void Zellik::playChallenge(const JsonValue& todays) {
-    logLine("challenge: ranking " + std::to_string(jsonNumber(todays, "id").value_or(0)) + " to be played");
+    logLine("challenge: ranking " + std::to_string(truncToInt64(jsonNumber(todays, "id").value_or(0))) +
+            " to be played");
 }
 
 void Zellik::challengeCompleted(int64_t rankingID, float speed) {
