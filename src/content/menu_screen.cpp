@@ -221,8 +221,8 @@ void buildRanking(GameObject& ui, Menu& menu, GameScene& gs) {
         Text& trophies = addText(tr, "x0", 44, rgb(1, 0.8f, 0.2f));
         trophies.align = Text::Align::Left;
         ranking.trophies.reset(&trophies);
-        GameObject& rl = uiBox(group, "RankedLabel", Vec2(0.75f, 0.5f), Vec2(200, 60), Vec2(-150, 0));
-        addText(rl, "YESTERDAY", 30, rgb(1, 1, 1, 0.7f));
+        GameObject& rl = uiBox(group, "RankedLabel", Vec2(0.75f, 0.5f), Vec2(230, 60), Vec2(-155, 0));
+        addText(rl, "YESTERDAY", 30, rgb(1, 1, 1, 0.7f)).wrap = false;
         GameObject& rk = uiBox(group, "Ranked", Vec2(0.75f, 0.5f), Vec2(240, 70), Vec2(90, 0));
         Text& ranked = addText(rk, "+0", 44, rgb(0.55f, 1, 0.95f));
         ranked.align = Text::Align::Left;
@@ -340,9 +340,18 @@ void buildRanking(GameObject& ui, Menu& menu, GameScene& gs) {
         field.onSubmit.add([f](const std::string&) {
             if (f) f->okClicked();
         });
-        Button& ok = makeButton(*box, "OkButton", Vec2(0.5f, 0.2f), Vec2(360, 130), "OK", rgb(0.2f, 0.75f, 0.45f), 70);
+        Button& ok = makeButton(*box, "OkButton", Vec2(0.5f, 0.2f), Vec2(340, 130), "OK", rgb(0.2f, 0.75f, 0.45f), 70,
+                                Vec2(190, 0));
         onClick(ok, [f] { f->okClicked(); });
         gs.playerFormOkButton.reset(&ok);
+        // Changing one's mind before paying: the form goes, nothing is paid.
+        Button& cancel = makeButton(*box, "CancelButton", Vec2(0.5f, 0.2f), Vec2(340, 130), "CANCEL",
+                                    rgb(0.3f, 0.3f, 0.4f), 56, Vec2(-190, 0));
+        Ref<Zellik> z = menu.zellik;
+        onClick(cancel, [f, z] {
+            if (z && z->blopSound) z->blopSound->play();
+            f->gameObject().setActive(false);
+        });
         formObj.setActive(false);
     }
     // Yesterday's prize, counted into the neon total.
