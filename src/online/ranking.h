@@ -74,8 +74,8 @@ public:
     Ref<GameObject> offline;        // shown instead of `loading` while the service does not answer
     Ref<Text> notice;               // a short line when today's challenge cannot be played
     Ref<GameObject> rankDayButton;  // horizontal scale 1: today shown, -1: yesterday
-    Ref<Text> todayCaption;         // "today" in the scene data
-    Ref<Text> yesterdayCaption;     // "yesterday" in the scene data
+    Ref<Text> todayCaption;         // the captions of the day shown
+    Ref<Text> yesterdayCaption;
     Ref<Text> nameA, nameB;
     Ref<GameObject> playButton;
     Ref<Text> totalA, totalB;
@@ -156,8 +156,8 @@ public:
         v("offline", offline);
         v("notice", notice);
         v("rankDayButton", rankDayButton);
-        v("today", todayCaption);
-        v("yesterday", yesterdayCaption);
+        v("todayCaption", todayCaption);
+        v("yesterdayCaption", yesterdayCaption);
         v("nameA", nameA);
         v("nameB", nameB);
         v("playButton", playButton);
