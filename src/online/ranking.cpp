@@ -178,6 +178,9 @@ void Ranking::showNotice(const std::string& s) {
 void Ranking::onRanking(const JsonValue& document) {
     if (loading) loading->setActive(false);
     if (offline) offline->setActive(false);
+    // The day of the last document read (held in slot 0 unless it could not be played).
+    const bool hadDay = today_->hasId;
+    const int32_t lastDay = today_->id;
     *today_ = readRankingDocument(document, false);
     const RankingDocument& d = *today_;
     // The service offers a player id with every document; the first one offered is kept.
@@ -189,11 +192,7 @@ void Ranking::onRanking(const JsonValue& document) {
         return;
     }
     // A later day: yesterday's ranking (and its prize) is fetched again.
-    const JsonValue& held = slot(0);
-    if (!held.isNull()) {
-        const auto heldId = jsonNumber(held, "id");
-        if (heldId && truncToInt32(*heldId) < d.id) slot(1) = JsonValue();
-    }
+    if (hadDay && lastDay < d.id) slot(1) = JsonValue();
     if (PlayerPrefs::getInt("lrid", 0) < d.id) PlayerPrefs::setInt("tries", 0);
     if (d.complete) {
         slot(0) = document;
@@ -336,6 +335,8 @@ void Ranking::onEnable() {
     updateTotals();
     const std::string name = PlayerPrefs::getString("name");
     setPair(nameA.get(), nameB.get(), name);
+    // The podium count as stored; yesterday's ranking brings it up to date when it pays one.
+    if (trophies) trophies->setText("x" + std::to_string(PlayerPrefs::getInt("podios", 0)));
     setPair(costA.get(), costB.get(), "now ...");
     setPair(tryA.get(), tryB.get(), "every try +...");
     if (playerForm) playerForm->gameObject().setActive(false);
