@@ -123,6 +123,8 @@ Sequence Ranking::requestRanking(int offset) {
     if (*requesting_) co_return;
     *requesting_ = true;
     if (offset == 0) {
+        // Today's list is what comes: the day button says so even when a post refreshes it.
+        setOffset(0);
         clearRows();
         if (loading) loading->setActive(true);
         *fetchingToday_ = true;
@@ -415,11 +417,13 @@ void Ranking::showShelfs() {
 }
 
 void Ranking::completed(float speed) {
-    if (!today_->hasId) {
+    // The run was built from the document in slot 0: its day is the one the result belongs to.
+    const std::optional<double> id = jsonNumber(todayDocument(), "id");
+    if (!id) {
         logLine("ranking: a run ended without today's ranking; not posted");
         return;
     }
-    if (menu && menu->zellik) menu->zellik->challengeCompleted(today_->id64, speed);
+    if (menu && menu->zellik) menu->zellik->challengeCompleted(truncToInt64(*id), speed);
 }
 
 // ---- RankingRow ------------------------------------------------------------------------------
