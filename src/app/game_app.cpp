@@ -120,6 +120,18 @@ void openScreen(Engine& engine, GameScene& gs, const std::optional<std::string>&
         // PLAY on level 1 shows the how-to-play; a second in, a finger has tapped once.
         gs.zellik->playClicked(1);
         engine.runFrames(60);
+    } else if (*screen == "ranking") {
+        gs.menu->dailyClicked();
+        if (!engine.options().headless) return;  // the window's loop brings the answer in
+        // Without a window the answer is waited for here, in real time, for at most a few
+        // seconds; the rows and a prize panel settle a moment after it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto settled = [&] { return !gs.ranking->requesting() && gs.ranking->hasYesterday(); };
+        while (!settled() && !gs.ranking->isOffline() && std::chrono::steady_clock::now() < end) {
+            engine.frame();
+            std::this_thread::sleep_for(std::chrono::duration<double>(engine.options().fixedFrameDelta));
+        }
+        engine.runFrames(30);
     } else if (*screen == "end") {
         // Level 1 built and completed at once: its end screen over the column.
         gs.zellik->playClicked(1);
@@ -240,6 +252,7 @@ int runHeadless(const Options& o) {
             std::this_thread::sleep_for(std::chrono::duration<double>(engine.options().fixedFrameDelta));
         }
     }
+    if (!o.challenge && o.open && *o.open == "ranking") offerLocalRanking(engine, gs);
     openScreen(engine, gs, o.open);
     engine.runFrames(o.frames.value_or(60));
     return 0;
@@ -290,6 +303,7 @@ int runScreenshot(const Options& o) {
         while (Time::timeExact() - start < at && guard++ < 60 * 900) engine.frame();
         return renderScreenshot(engine, *o.screenshot, 1) ? 0 : 1;
     }
+    if (o.open && *o.open == "ranking") offerLocalRanking(engine, gs);
     openScreen(engine, gs, o.open);
     return renderScreenshot(engine, *o.screenshot, o.frames.value_or(3)) ? 0 : 1;
 }

@@ -57,7 +57,8 @@ constexpr int kMinSide = 64, kMaxSide = 16384;
 }  // namespace
 
 const std::vector<std::string>& openScreens() {
-    static const std::vector<std::string> names{"menu", "shop", "settings", "end", "selector", "tutorial"};
+    static const std::vector<std::string> names{"menu", "shop", "settings", "end", "selector", "tutorial",
+                                                "ranking"};
     return names;
 }
 
@@ -122,8 +123,10 @@ Options:
   --open SCREEN          open a screen right after start-up, as the player would reach it:
                          menu (the default), shop (the ball shop), settings (as opened from the
                          menu), end (the end-of-level screen of level 1), selector (the
-                         menu's level selector, one level down from where it starts) or
-                         tutorial (the first level's how-to-play, its demonstration running)
+                         menu's level selector, one level down from where it starts),
+                         tutorial (the first level's how-to-play, its demonstration running) or
+                         ranking (the daily challenge's ranking, as the menu's DAILY button
+                         opens it, waiting at most 5 s for the service's answer)
   --ads MODE             where ads come from: off (none), house (the game's own cards about its
                          other features; no network, no tracking) or test (a stand-in network
                          whose ads always load and close themselves after 2 s); default house in
@@ -250,7 +253,7 @@ ParseResult parse(const std::vector<std::string>& args) {
             bool known = false;
             for (const std::string& n : openScreens()) known |= n == *v;
             if (!known) {
-                r.error = "--open: not a screen (menu, shop, settings, end, selector, tutorial): " + *v;
+                r.error = "--open: not a screen (menu, shop, settings, end, selector, tutorial, ranking): " + *v;
                 break;
             }
             o.open = *v;

@@ -26,6 +26,11 @@ struct GameScene {
     Ref<Button> playButton;
     Ref<Button> dailyButton;
     Ref<Button> rankingBackButton;
+    Ref<Button> rankingPlayButton;
+    Ref<Button> rankingDayButton;
+    Ref<Button> rankingShopButton;
+    Ref<Button> playerFormOkButton;
+    Ref<Button> prizeThanksButton;
     Ref<Button> menuSettingsButton;
     Ref<Button> gotItButton;
     Ref<Button> hudSettingsButton;

@@ -68,6 +68,10 @@ GameSounds build() {
                              Synth::noiseBurst(0.45f, 5000, {0.002f, 0.25f, 0.2f, 0.2f}, 0.5f, 13)},
                             {0, 0.3f});
     s.arrowLand = Synth::tone(1760, 0.08f, Wave::Sine, {0.001f, 0.04f, 0.3f, 0.03f}, 0.4f);
+    // A bright metallic tick, short enough for ten a second.
+    s.clink = Synth::mix({Synth::tone(2637, 0.07f, Wave::Sine, {0.001f, 0.02f, 0.25f, 0.04f}, 0.35f),
+                          Synth::tone(3951, 0.05f, Wave::Triangle, {0.001f, 0.015f, 0.2f, 0.03f}, 0.15f)},
+                         {0, 0});
     s.praise = Synth::sequence({{midi(72), 0, 0.1f, 1}, {midi(76), 0.07f, 0.1f, 1}, {midi(79), 0.14f, 0.1f, 1},
                                 {midi(84), 0.21f, 0.3f, 1}},
                                Wave::Square, {0.002f, 0.05f, 0.5f, 0.1f}, 0.2f);

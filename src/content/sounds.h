@@ -13,6 +13,7 @@ struct GameSounds {
     // The cannon's catch and shot, and the elastic bed's springs.
     std::shared_ptr<AudioClip> cannonClick, cannonBam, boing[3];
     std::shared_ptr<AudioClip> fan;  // the updraft's rush of air
+    std::shared_ptr<AudioClip> clink;  // a coin counted into the neon total
 };
 
 // Built on first use and shared afterwards.

@@ -156,7 +156,8 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--open", "end"}, true},
         {{"--open", "tutorial"}, true},
         {{"--open", "Shop"}, false},
-        {{"--open", "ranking"}, false},
+        {{"--open", "ranking"}, true},
+        {{"--open", "rankings"}, false},
         {{"--open"}, false},
         // The challenge run's name, length and wait for the service.
         {{"--challenge", "--name", "House Ann"}, true},

@@ -66,7 +66,8 @@ TEST_P(ScreenLayout, NothingOverlapsAndAllStaysInView) {
     frames(1);
     GameObject& ui = *gs.menu->gameObject().parent();
     const Vec2 view = ui.getComponent<Canvas>()->size();
-    for (const char* screen : {"Menu/MainMenu", "HUD", "EndLevel", "Settings", "HowToPlay", "Ranking"}) {
+    for (const char* screen : {"Menu/MainMenu", "HUD", "EndLevel", "Settings", "HowToPlay", "Ranking",
+                               "Ranking/PlayerForm/Panel", "Ranking/GettingPrice/Panel"}) {
         SCOPED_TRACE(screen);
         const GameObject* root = ui.find(screen);
         ASSERT_NE(root, nullptr);
@@ -90,7 +91,7 @@ TEST_P(ScreenLayout, NothingOverlapsAndAllStaysInView) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, ScreenLayout,
                          ::testing::Values(Window{540, 960}, Window{900, 700}, Window{1280, 720},
-                                           Window{540, 1170}),
+                                           Window{540, 1170}, Window{800, 800}),
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

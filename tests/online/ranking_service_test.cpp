@@ -30,7 +30,7 @@ int64_t daysSinceEpoch() { return static_cast<int64_t>(std::time(nullptr)) / 864
 using Row = std::tuple<std::string, std::string, double>;
 std::vector<Row> rowsOf(const RankingDocument& d) {
     std::vector<Row> out;
-    for (const RankingRow& r : d.rows) out.emplace_back(r.id, r.name, r.speed);
+    for (const RankingEntry& r : d.rows) out.emplace_back(r.id, r.name, r.speed);
     return out;
 }
 

@@ -264,7 +264,9 @@ TEST_F(RankingTest, OneFetchAtATime) {
     EXPECT_TRUE(ranking->requesting());
     service.holdFetches = false;
     ASSERT_TRUE(until([&] { return !ranking->requesting(); }));
-    EXPECT_EQ(service.fetches(), std::vector<std::string>{"0"});
+    // Yesterday's ranking is fetched once today's is in; the fetch of it started while today's
+    // was under way sent nothing.
+    EXPECT_EQ(service.fetches(), (std::vector<std::string>{"0", "1"}));
     EXPECT_TRUE(ranking->today().complete);
     EXPECT_EQ(PlayerPrefs::getString("appid"), "r-9");
 }

@@ -12,6 +12,7 @@ void Input::feedKeyUp(Key k) { queue_.push_back({Queued::Type::KeyUp, {}, k, {}}
 void Input::feedText(const std::string& utf8) {
     queue_.push_back({Queued::Type::Text, {}, Key::Unknown, utf8});
 }
+void Input::feedWheel(float x, float y) { queue_.push_back({Queued::Type::Wheel, {x, y}, Key::Unknown, {}}); }
 void Input::setScreenSize(int width, int height) {
     width_ = width;
     height_ = height;
@@ -34,6 +35,7 @@ void Input::beginFrame() {
     cur_.pointerDown = cur_.pointerUp = false;
     cur_.keysDown.clear();
     cur_.text.clear();
+    cur_.wheel = Vec2(0);
     for (Queued& q : queue_) {
         switch (q.type) {
             case Queued::Type::Down:
@@ -58,6 +60,7 @@ void Input::beginFrame() {
                                  held_keys_.end());
                 break;
             case Queued::Type::Text: cur_.text += q.text; break;
+            case Queued::Type::Wheel: cur_.wheel += q.pos; break;
         }
     }
     queue_.clear();

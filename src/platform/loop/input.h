@@ -15,6 +15,7 @@ enum class Key : int32_t {
     Return = '\r',
     Escape = 27,
     Backspace = 8,
+    Delete = 127,
     Tab = '\t',
     Space = ' ',
     A = 'a', D = 'd', F = 'f', P = 'p', Q = 'q', S = 's', W = 'w',
@@ -22,6 +23,8 @@ enum class Key : int32_t {
     Right = 0x4000004F,
     Up = 0x40000052,
     Down = 0x40000051,
+    Home = 0x4000004A,
+    End = 0x4000004D,
     F11 = 0x40000044,
 };
 
@@ -35,6 +38,8 @@ public:
     void feedKeyDown(Key k);
     void feedKeyUp(Key k);
     void feedText(const std::string& utf8);
+    // Wheel notches: y > 0 away from the user (scroll up), x > 0 to the right.
+    void feedWheel(float x, float y);
     void setScreenSize(int width, int height);
     // A strip along the bottom edge that the platform keeps for itself (an ad banner): the
     // game's view is the window above it. Screen cameras and canvases lay out in the view.
@@ -50,6 +55,11 @@ public:
     bool keyWentDown(Key k) const;
     bool keyHeld(Key k) const;
     const std::string& text() const { return cur_.text; }
+    Vec2 wheel() const { return cur_.wheel; }  // notches this frame
+    // Whether a text field wants typed text (the window then asks the platform for it, which
+    // on a phone brings up the keyboard). Set by the UI each frame.
+    void setTextInputWanted(bool wanted) { textWanted_ = wanted; }
+    bool textInputWanted() const { return textWanted_; }
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
     // The view: the window without the bottom strip, from y = viewInsetBottom() up.
@@ -65,9 +75,10 @@ private:
         bool pointerUp = false;
         std::vector<Key> keysDown;
         std::string text;
+        Vec2 wheel{0};
     };
     struct Queued {
-        enum class Type { Down, Move, Up, KeyDown, KeyUp, Text } type;
+        enum class Type { Down, Move, Up, KeyDown, KeyUp, Text, Wheel } type;
         Vec2 pos{0};
         Key key = Key::Unknown;
         std::string text;
@@ -81,6 +92,7 @@ private:
     int width_ = 1080;
     int height_ = 1920;
     int insetBottom_ = 0;
+    bool textWanted_ = false;
 };
 
 }  // namespace zk

@@ -94,9 +94,29 @@ void EventSystem::poll() {
     else if (down_ && in.pointerHeld()) pointerMove(p);
     if (down_ && in.pointerWentUp()) pointerUp(p);
 
+    if (in.wheel() != Vec2(0)) wheel(p, in.wheel());
+
     if (InputField* f = focused_.get()) {
         if (!f->isActiveAndEnabled()) focused_ = nullptr;
         else f->handleTyping(in);
+    }
+    // Typed text is asked for only while a field has the focus (a phone's keyboard stays down).
+    e.input().setTextInputWanted(focused_.get() != nullptr);
+}
+
+void EventSystem::wheel(Vec2 p, Vec2 notches) {
+    // The nearest list under the pointer that scrolls along the wheel; a vertical wheel also
+    // scrolls a horizontal-only list, as desktop lists do.
+    for (GameObject* o = raycast(p); o; o = o->parent()) {
+        auto* s = o->getComponent<ScrollRect>();
+        if (!s || !s->isActiveAndEnabled() || !ui::groupsInteractable(s->object())) continue;
+        if (!s->vertical && !s->horizontal) continue;
+        Vec2 d(-notches.x, -notches.y);  // wheel up shows what is above: the content moves down
+        if (!s->vertical) d = Vec2(notches.y != 0 ? notches.y : -notches.x, 0);
+        s->beginDrag();  // ends a centring under way
+        s->scrollBy(d * s->wheelStep);
+        s->endDrag();
+        return;
     }
 }
 

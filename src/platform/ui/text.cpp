@@ -448,6 +448,12 @@ Vec2 Text::preferredSize() const {
     return layoutFor(*this, *cache_, g.px, g.wrapWidth, false).sizePx / g.scale;
 }
 
+float Text::measureWidth(const std::string& s) const {
+    const TextGeometry g = geometryOf(*this);
+    if (s.empty()) return 0;
+    return static_cast<float>(ui::TextMeasure(g.px, bold).width(s)) / g.scale;
+}
+
 void Text::draw(UiDraw& d) const {
     if (text.empty()) {
         // Keep the room a first text needs: a label that starts empty (a praise) must not

@@ -180,6 +180,8 @@ public:
     std::vector<std::string> lines() const;
     // Size of the laid-out text in canvas units.
     Vec2 preferredSize() const;
+    // Width of `s` on one line in this text's font and size, canvas units.
+    float measureWidth(const std::string& s) const;
 
     void draw(UiDraw& d) const override;
 
@@ -257,6 +259,7 @@ public:
     bool inertia = true;
     bool handOffCrossAxisDrags = true;
     float centerDuration = 0.25f;  // seconds of an animated centerOn
+    float wheelStep = 120;         // canvas units per notch of the mouse wheel
 
     void visitRefs(RefVisitor& v) override {
         v("content", content);
@@ -317,27 +320,36 @@ public:
 };
 
 // ---- InputField ----------------------------------------------------------------------------
-// One line of text. A click focuses it; while focused, typed text (zk::Input::text()) is
-// appended up to characterLimit characters (0: no limit), Backspace removes the last character,
-// Return or Escape ends editing, and so does a press outside it. onEndEdit receives the text
-// when editing ends. Trimming is the caller's choice. textComponent shows the text (with a
-// blinking caret while focused); placeholder is active while the text is empty.
+// One line of text. A click focuses it; while focused, the platform is asked for typed text
+// (Input::setTextInputWanted: on a phone, its keyboard), which is inserted at the caret up to
+// characterLimit code points (0: no limit); Backspace and Delete remove the code point before or
+// after the caret, Left, Right, Home and End move it (the editing rules of TextInput). Return or
+// Escape ends editing, and so does a press outside it. onEndEdit receives the text when editing
+// ends. Trimming is the caller's choice. textComponent shows the text; while focused a blinking
+// caret shows where typing goes: the `caret` image, placed at its glyph position (a child of the
+// text, anchored at its left edge), or without one a "|" inside the shown text. placeholder is
+// active while the text is empty.
 class InputField : public ComponentT<InputField> {
 public:
     Ref<Text> textComponent;
     Ref<Text> placeholder;
+    Ref<RectTransform> caret;
     std::string text;
     int characterLimit = 0;
     bool interactable = true;
+    float caretBlinkRate = 0.53f;  // seconds shown, then as long hidden; solid right after an edit
     Event<const std::string&> onEndEdit;  // editing ended: Return, Escape, press elsewhere, unfocus()
     Event<const std::string&> onSubmit;   // Return only (raised before onEndEdit)
 
     void visitRefs(RefVisitor& v) override {
         v("textComponent", textComponent);
         v("placeholder", placeholder);
+        v("caret", caret);
     }
 
-    void setText(std::string s);
+    void setText(std::string s);  // the caret goes to its end
+    size_t caretPosition() const;  // bytes of `text` before the caret
+    void setCaretPosition(size_t bytes);
     bool isFocused() const;
     void focus();
     void unfocus();  // ends editing (raises onEndEdit) when focused
@@ -346,6 +358,11 @@ public:
     void handleTyping(const Input& input);
     void lateUpdate() override;
     void onDisable() override;
+
+private:
+    RuntimeOnly<size_t> caret_;
+    RuntimeOnly<bool> caretSet_;  // false: the caret is at the end of the text
+    RuntimeOnly<double> blinkFrom_;
 };
 
 // ---- EventSystem ---------------------------------------------------------------------------
@@ -398,6 +415,7 @@ private:
     void pointerDown(Vec2 p);
     void pointerMove(Vec2 p);
     void pointerUp(Vec2 p);
+    void wheel(Vec2 p, Vec2 notches);
 
     OverlayList own_;
     struct Submitted {

@@ -4,6 +4,7 @@
 
 #include "platform/loop/time.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/ui_internal.h"
 
 namespace zk {
@@ -249,26 +250,20 @@ void LayoutGroup::apply() {
 
 // ---- InputField ------------------------------------------------------------------------------------
 
-namespace {
-size_t codepoints(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-void popCodepoint(std::string& s) {
-    while (!s.empty()) {
-        const unsigned char c = static_cast<unsigned char>(s.back());
-        s.pop_back();
-        if ((c & 0xC0) != 0x80) break;
-    }
-}
-}  // namespace
-
 void InputField::setText(std::string s) {
-    text = std::move(s);
-    if (characterLimit > 0)
-        while (codepoints(text) > static_cast<size_t>(characterLimit)) popCodepoint(text);
+    TextInput t(std::string(), 0, characterLimit);
+    t.setText(s);
+    text = t.text();
+    *caretSet_ = false;
+    *blinkFrom_ = Time::unscaledTime();
+}
+
+size_t InputField::caretPosition() const { return *caretSet_ ? std::min(*caret_, text.size()) : text.size(); }
+
+void InputField::setCaretPosition(size_t bytes) {
+    *caret_ = TextInput(text, bytes, 0).caret();
+    *caretSet_ = true;
+    *blinkFrom_ = Time::unscaledTime();
 }
 
 bool InputField::isFocused() const {
@@ -279,6 +274,7 @@ bool InputField::isFocused() const {
 void InputField::focus() {
     if (!isActiveAndEnabled() || !interactable) return;
     EventSystem::current().setFocused(this);
+    *blinkFrom_ = Time::unscaledTime();
 }
 
 void InputField::unfocus() {
@@ -286,20 +282,13 @@ void InputField::unfocus() {
 }
 
 void InputField::handleTyping(const Input& in) {
-    const std::string& typed = in.text();
-    // Walk whole UTF-8 sequences; control characters never enter a one-line field.
-    for (size_t i = 0; i < typed.size();) {
-        const unsigned char c = static_cast<unsigned char>(typed[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-        if (i + len > typed.size()) break;
-        const std::string cp = typed.substr(i, len);
-        i += len;
-        if (len == 1 && (c < 0x20 || c == 0x7F)) continue;
-        if (len == 1 && c >= 0x80) continue;  // stray continuation byte
-        if (characterLimit > 0 && codepoints(text) >= static_cast<size_t>(characterLimit)) continue;
-        text += cp;
-    }
-    if (in.keyWentDown(Key::Backspace)) popCodepoint(text);
+    // The text may have been set from outside since the last frame: the editor takes it as it is
+    // (cleaned and cut to the limit) with the caret kept where it can be.
+    TextInput edit(text, caretPosition(), characterLimit);
+    if (edit.apply(in)) *blinkFrom_ = Time::unscaledTime();
+    text = edit.text();
+    *caret_ = edit.caret();
+    *caretSet_ = true;
     if (in.keyWentDown(Key::Return)) {
         const std::string t = text;
         onSubmit(t);
@@ -310,17 +299,42 @@ void InputField::handleTyping(const Input& in) {
 }
 
 void InputField::lateUpdate() {
+    const bool focused = isFocused();
+    const double since = Time::unscaledTime() - *blinkFrom_;
+    const bool blinkOn = caretBlinkRate <= 0 || std::fmod(since, 2.0 * caretBlinkRate) < caretBlinkRate;
+    const size_t at = caretPosition();
     if (Text* t = textComponent.get()) {
-        std::string shown = text;
-        // A blinking caret tells the player where typing goes.
-        if (isFocused() && std::fmod(Time::unscaledTime(), 1.0f) < 0.5f) shown += "|";
-        t->text = std::move(shown);
+        if (RectTransform* c = caret.get()) {
+            t->text = text;
+            c->gameObject().setActive(focused && blinkOn);
+            if (focused && blinkOn) {
+                // Where the glyph after the caret starts, for the text's alignment on one line.
+                const float before = t->measureWidth(text.substr(0, at));
+                const float whole = t->measureWidth(text);
+                const float width = t->object() && t->gameObject().getComponent<RectTransform>()
+                                        ? t->gameObject().getComponent<RectTransform>()->size().x
+                                        : whole;
+                float x = before;
+                if (t->align == Text::Align::Center) x += (width - whole) * 0.5f;
+                else if (t->align == Text::Align::Right) x += width - whole;
+                c->anchorMin.x = c->anchorMax.x = 0;
+                const Vec2 p = c->anchoredPosition();
+                c->setAnchoredPosition(Vec2(x, p.y));
+            }
+        } else {
+            std::string shown = text;
+            if (focused && blinkOn) shown.insert(at, "|");
+            t->text = std::move(shown);
+        }
+    } else if (RectTransform* c = caret.get()) {
+        c->gameObject().setActive(false);
     }
     if (Text* p = placeholder.get()) p->gameObject().setActive(text.empty());
 }
 
 void InputField::onDisable() {
     if (EventSystem* es = EventSystem::find()) es->releaseFocus(this);
+    if (RectTransform* c = caret.get()) c->gameObject().setActive(false);
 }
 
 }  // namespace zk

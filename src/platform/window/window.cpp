@@ -171,6 +171,12 @@ bool Window::pollEvents(Input& input) {
     auto mouse = [&](int x, int y) { return Vec2(x * sx, dh - y * sy); };
     auto finger = [&](float x, float y) { return Vec2(x * dw, (1 - y) * dh); };
     input.setScreenSize(dw, dh);
+    // SDL delivers typed text from the start on desktops; a phone shows its keyboard for it.
+    // Text comes only while a field is focused.
+    if (input.textInputWanted() != (SDL_IsTextInputActive() == SDL_TRUE)) {
+        if (input.textInputWanted()) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    }
 
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -203,6 +209,12 @@ bool Window::pollEvents(Input& input) {
                 input.feedPointerMove(p.x, p.y);
             }
             break;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            input.feedWheel(flip * static_cast<float>(e.wheel.x), flip * static_cast<float>(e.wheel.y));
+            break;
+        }
         case SDL_FINGERDOWN:
             // Only the first finger down is the pointer, until it lifts.
             if (primaryFinger_ != -1) break;

@@ -203,3 +203,41 @@ TEST_F(UiTest, LayoutGroupStacksActiveChildrenAndFitsThem) {
 
 }  // namespace
 }  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+class WheelTest : public ScrollTest {};
+
+TEST_F(WheelTest, TheWheelScrollsTheListUnderThePointerWithinItsEnds) {
+    makeList(20, 100, 500);  // 1500 of travel
+    auto& other = rect("elsewhere", nullptr, Vec2(0.5f), Vec2(0, -700), Vec2(300, 100));
+    image(other);
+    engine.frame();
+    list->wheelStep = 100;
+    auto wheel = [&](Vec2 at, float notches) {
+        engine.input().feedPointerMove(at.x, at.y);
+        engine.input().feedWheel(0, notches);
+        engine.frame();
+    };
+    wheel(Vec2(540, 960), -2);  // towards the user: further down the list
+    EXPECT_NEAR(contentY(), 200, 0.01f);
+    wheel(Vec2(540, 960), 1);
+    EXPECT_NEAR(contentY(), 100, 0.01f);
+    wheel(Vec2(540, 260), -3);  // over something else: the list stays
+    EXPECT_NEAR(contentY(), 100, 0.01f);
+    wheel(Vec2(540, 960), -40);
+    EXPECT_NEAR(contentY(), 1500, 0.01f);
+    wheel(Vec2(540, 960), 40);
+    EXPECT_NEAR(contentY(), 0, 0.01f);
+    // A centring under way gives way to the wheel.
+    list->centerOn(*rowObjs[10]->getComponent<RectTransform>(), true);
+    wheel(Vec2(540, 960), -1);
+    const float stopped = contentY();
+    engine.runFrames(30);
+    EXPECT_NEAR(contentY(), stopped, 0.01f);
+    EXPECT_FALSE(list->isAnimating());
+}
+
+}  // namespace
+}  // namespace zk::test
