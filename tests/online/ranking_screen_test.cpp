@@ -10,6 +10,7 @@
 #include "platform/audio/audio.h"
 #include "platform/services/log.h"
 #include "platform/ui/text_input.h"
+#include "online/opponents.h"
 #include "support/game_fixture.h"
 #include "support/http_test_server.h"
 
@@ -308,12 +309,14 @@ TEST_F(RankingScreen, ATryCostsMoreEachTimeAndTheBaseAgainOnANewDay) {
     EXPECT_EQ(PlayerPrefs::getInt("total"), 5);
     EXPECT_EQ(PlayerPrefs::getInt("tries"), 3);
     EXPECT_EQ(PlayerPrefs::getInt("lrid"), 200);
-    EXPECT_FALSE(ranking->playButton->activeSelf());
-    EXPECT_TRUE(log.contains("challenge: ranking 200"));
+    // Paid, the run of today's document starts.
+    EXPECT_TRUE(gs.column->opponents->gameObject().activeSelf());
+    EXPECT_EQ(gs.level->number, 100);
+    gs.zellik->goToMenu();
 
     // The next day's ranking: the first try costs the base price again.
     service.set(todayJson(201, rowsWith(3, 0), 10, 5), yesterdayJson(200, {}));
-    reopen();
+    open();
     EXPECT_EQ(PlayerPrefs::getInt("tries"), 0);
     EXPECT_EQ(ranking->price(), 10);
     EXPECT_EQ(text(ranking->costB), "now 10");
@@ -435,6 +438,10 @@ TEST_F(RankingScreen, ARunIsPostedWhenItBeatsTheOwnRowOrIsTheFirst) {
         service.set(todayJson(600, rowsWith(3, c.own)), yesterdayJson(599, {}));
         if (ranking->gameObject().activeSelf()) reopen();
         else open();
+        // A run paid from the screen, of the document it shows.
+        PlayerPrefs::setInt("total", 1000);
+        ranking->play();
+        ASSERT_TRUE(gs.column->opponents->gameObject().activeSelf());
         const int before = service.posts();
         ranking->completed(c.speed);
         if (c.posted) {
@@ -442,7 +449,7 @@ TEST_F(RankingScreen, ARunIsPostedWhenItBeatsTheOwnRowOrIsTheFirst) {
         }
         frames(10);
         EXPECT_EQ(service.posts(), before + (c.posted ? 1 : 0));
-        settle();
+        gs.zellik->goToMenu();
     }
 }
 
