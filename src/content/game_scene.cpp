@@ -103,6 +103,7 @@ GameScene buildGameScene(Engine& engine) {
     Ball& ball = *gs.ball;
     FollowCamera& follow = buildCameraRig(scene, a, ball, gs);
     Level& level = buildLevel(levelObj, zellik, column, follow, zones, sky, t, gs);
+    buildJuice(scene, a, level, gs);
 
     GameObject& ui = buildCanvas(scene, zellik);
     buildHud(ui, level, gs);

@@ -22,6 +22,7 @@ struct GameScene {
     Ref<LevelGUI> levelGUI;
     Ref<EndLevelGUI> endLevelGUI;
     Ref<EndTube> endTube;
+    Ref<Juice> juice;
     Ref<ArrowRewarder> arrowRewarder;
     Ref<Button> playButton;
     Ref<Button> dailyButton;

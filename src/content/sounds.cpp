@@ -1,6 +1,8 @@
 #include "content/sounds.h"
 
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace zk {
@@ -8,6 +10,8 @@ namespace {
 
 float midi(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
 
+constexpr float kMenuLoopSeconds = 8.0f;
+constexpr float kEndLoopSeconds = 4.0f;
 std::shared_ptr<AudioClip> menuLoop() {
     // A calm arpeggio over four chords, 8 s, looped in the menu.
     const int chords[4][3] = {{57, 60, 64}, {53, 57, 60}, {55, 59, 62}, {52, 55, 59}};
@@ -17,10 +21,10 @@ std::shared_ptr<AudioClip> menuLoop() {
             const int n = chords[c][i % 3] + (i >= 3 && i < 6 ? 12 : 0);
             notes.push_back({midi(n), c * 2.0f + i * 0.25f, 0.22f, i == 0 ? 1.0f : 0.7f});
         }
-    auto lead = Synth::sequence(notes, Synth::Wave::Triangle, {0.01f, 0.08f, 0.5f, 0.15f}, 0.22f, 8.0f);
+    auto lead = Synth::sequence(notes, Synth::Wave::Triangle, {0.01f, 0.08f, 0.5f, 0.15f}, 0.22f, kMenuLoopSeconds);
     std::vector<Synth::Note> bass;
     for (int c = 0; c < 4; ++c) bass.push_back({midi(chords[c][0] - 12), c * 2.0f, 1.8f, 1});
-    auto low = Synth::sequence(bass, Synth::Wave::Sine, {0.02f, 0.3f, 0.6f, 0.3f}, 0.25f, 8.0f);
+    auto low = Synth::sequence(bass, Synth::Wave::Sine, {0.02f, 0.3f, 0.6f, 0.3f}, 0.25f, kMenuLoopSeconds);
     auto m = Synth::mix({lead, low}, {0, 0});
     m->name = "menu-loop";
     return m;
@@ -31,13 +35,69 @@ std::shared_ptr<AudioClip> levelLoop() {
     const int line[] = {72, 76, 79, 84, 79, 76, 77, 81, 84, 81, 79, 76, 74, 77, 79, 83};
     std::vector<Synth::Note> notes;
     for (int i = 0; i < 16; ++i) notes.push_back({midi(line[i]), i * 0.25f, 0.2f, 1});
-    auto lead = Synth::sequence(notes, Synth::Wave::Square, {0.005f, 0.05f, 0.4f, 0.08f}, 0.12f, 4.0f);
+    auto lead = Synth::sequence(notes, Synth::Wave::Square, {0.005f, 0.05f, 0.4f, 0.08f}, 0.12f, kEndLoopSeconds);
     std::vector<Synth::Note> bass = {{midi(48), 0, 0.9f, 1}, {midi(53), 1, 0.9f, 1},
                                      {midi(55), 2, 0.9f, 1}, {midi(55), 3, 0.9f, 1}};
-    auto low = Synth::sequence(bass, Synth::Wave::Triangle, {0.01f, 0.1f, 0.7f, 0.1f}, 0.3f, 4.0f);
+    auto low = Synth::sequence(bass, Synth::Wave::Triangle, {0.01f, 0.1f, 0.7f, 0.1f}, 0.3f, kEndLoopSeconds);
     auto m = Synth::mix({lead, low}, {0, 0});
     m->name = "level-loop";
     return m;
+}
+
+// A level's loop: four bars of four beats over four chords, a bass on the beats, an arpeggio in
+// eighths and a soft hat on the off-beats. The zones differ in tempo, key, mode and lead sound.
+struct LoopStyle {
+    float bpm;
+    int chords[4][3];  // midi notes, root first
+    Synth::Wave lead;
+    int arp[8];        // chord tone (0..2, +3 an octave up) of each eighth
+    float leadGain;
+};
+
+float loopSeconds(const LoopStyle& st) { return 16.0f * 60.0f / st.bpm; }
+
+std::shared_ptr<AudioClip> zoneLoop(const LoopStyle& st, uint32_t seed) {
+    const float beat = 60.0f / st.bpm;
+    const float total = loopSeconds(st);
+    std::vector<Synth::Note> lead, bass;
+    for (int bar = 0; bar < 4; ++bar) {
+        const int* ch = st.chords[bar];
+        for (int e = 0; e < 8; ++e) {
+            const int k = st.arp[e];
+            const int n = ch[k % 3] + (k >= 3 ? 12 : 0) + 12;
+            lead.push_back({midi(n), (bar * 8 + e) * beat * 0.5f, beat * 0.42f, e % 2 == 0 ? 1.0f : 0.75f});
+        }
+        for (int b = 0; b < 4; ++b)
+            bass.push_back({midi(ch[0] - 12 + (b == 3 ? 7 : 0)), (bar * 4 + b) * beat, beat * 0.8f, b == 0 ? 1.0f : 0.8f});
+    }
+    auto hi = Synth::sequence(lead, st.lead, {0.004f, 0.06f, 0.45f, 0.06f}, st.leadGain, total);
+    auto low = Synth::sequence(bass, Synth::Wave::Triangle, {0.006f, 0.1f, 0.6f, 0.08f}, 0.26f, total);
+    std::vector<std::shared_ptr<AudioClip>> parts{hi, low};
+    std::vector<float> at{0, 0};
+    for (int i = 0; i < 16; ++i) {
+        parts.push_back(Synth::noiseBurst(0.05f, 7000, {0.001f, 0.02f, 0.2f, 0.02f}, i % 4 == 2 ? 0.1f : 0.06f,
+                                          seed + static_cast<uint32_t>(i)));
+        at.push_back((static_cast<float>(i) + 0.5f) * beat);
+    }
+    auto m = Synth::mix(parts, at);
+    // The hats of the last beat may ring past the bar: the loop is exactly four bars.
+    m->samples.resize(static_cast<size_t>(std::lround(total * static_cast<float>(m->sampleRate))), 0.f);
+    return m;
+}
+
+const LoopStyle kZoneStyles[] = {
+    // Bright and steady: C major, square lead.
+    {112, {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, Synth::Wave::Square, {0, 1, 2, 3, 2, 1, 0, 1}, 0.07f},
+    // Minor and driving: A minor, triangle lead, a little faster.
+    {124, {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}}, Synth::Wave::Triangle, {0, 2, 3, 2, 1, 2, 3, 4}, 0.16f},
+    // Airy and quick: D mixolydian, sine lead.
+    {132, {{62, 66, 69}, {60, 64, 67}, {55, 59, 62}, {62, 66, 69}}, Synth::Wave::Sine, {0, 3, 1, 4, 2, 3, 1, 2}, 0.2f},
+};
+
+// A music loop as a deferred clip: declared length now, samples from `make` on first use.
+template <class Make>
+std::shared_ptr<AudioClip> deferredMusic(const char* name, float seconds, Make make) {
+    return AudioClip::deferred(name, seconds, Synth::kSampleRate, [make] { return make()->samples; });
 }
 
 GameSounds build() {
@@ -46,8 +106,14 @@ GameSounds build() {
     GameSounds s;
     s.tap = Synth::tone(1320, 0.05f, Wave::Triangle, {0.001f, 0.03f, 0.2f, 0.02f}, 0.5f);
     s.blop = Synth::sweep(520, 180, 0.16f, Wave::Sine, {0.002f, 0.08f, 0.4f, 0.05f}, 0.6f);
-    s.menuLoop = menuLoop();
-    s.levelLoop = levelLoop();
+    s.menuLoop = deferredMusic("menu-loop", kMenuLoopSeconds, menuLoop);
+    s.levelLoop = deferredMusic("level-loop", kEndLoopSeconds, levelLoop);
+    for (size_t i = 0; i < std::size(kZoneStyles); ++i) {
+        const LoopStyle& st = kZoneStyles[i];
+        const uint32_t seed = 101 + 31 * static_cast<uint32_t>(i);
+        s.zoneLoops.push_back(AudioClip::deferred("zone-loop-" + std::to_string(i), loopSeconds(st), Synth::kSampleRate,
+                                                  [&st, seed] { return zoneLoop(st, seed)->samples; }));
+    }
     for (int i = 0; i < 3; ++i)
         s.whip[i] = Synth::noiseBurst(0.16f + 0.03f * i, 1800.0f + 900.0f * i, {0.02f, 0.08f, 0.3f, 0.06f},
                                       0.45f, static_cast<uint32_t>(11 + i));

@@ -1,6 +1,9 @@
 #pragma once
-// Every sound of the game, synthesised once at start-up (no sound files in the repository).
+// Every sound of the game, synthesised in code (no sound files in the repository). The effects
+// are made with the scene; the music loops are deferred clips, rendered on a worker thread the
+// first time they are played on a sound device and never for the silent backend.
 #include <memory>
+#include <vector>
 
 #include "platform/audio/audio.h"
 
@@ -13,6 +16,8 @@ struct GameSounds {
     // The cannon's catch and shot, and the elastic bed's springs.
     std::shared_ptr<AudioClip> cannonClick, cannonBam, boing[3];
     std::shared_ptr<AudioClip> fan;  // the updraft's rush of air
+    // The music of a level while it is played, one per zone in turn (zone i plays loop i mod n).
+    std::vector<std::shared_ptr<AudioClip>> zoneLoops;
 };
 
 // Built on first use and shared afterwards.

@@ -8,6 +8,7 @@ class Column;
 class Block;
 class InitialBlock;
 class Zone;
+class Juice;
 class Ball;
 class Nut;
 class FollowCamera;
