@@ -23,6 +23,7 @@ struct GameScene {
     Ref<EndLevelGUI> endLevelGUI;
     Ref<EndTube> endTube;
     Ref<Juice> juice;
+    Ref<EdgeMarker> edgeMarker;
     Ref<ArrowRewarder> arrowRewarder;
     Ref<Button> playButton;
     Ref<Button> dailyButton;

@@ -2,6 +2,7 @@
 #include "content/screens.h"
 #include "core/level.h"
 #include "core/perfect.h"
+#include "ui/edge_marker.h"
 #include "ui/level_gui.h"
 
 namespace zk::content {
@@ -91,6 +92,20 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
         GameObject& fill = uiNode(bar, "Reached", Vec2(0), Vec2(1), Vec2(0), Vec2(0, -1));
         addImage(fill, rgb(1, 1, 1, 0.85f), Image::Shape::RoundedRect).raycastTarget = false;
         total.reached.reset(fill.getComponent<RectTransform>());
+
+        // The markers of a sign out of sight, one at each edge of the view.
+        auto& edges = hud.addComponent<EdgeMarker>();
+        edges.level.reset(&level);
+        for (int k : {-1, 1}) {
+            GameObject& m = uiBox(hud, k < 0 ? "EdgeLeft" : "EdgeRight", Vec2(k < 0 ? 0.0f : 1.0f, 0.5f), Vec2(84, 120),
+                                  Vec2(k < 0 ? 52.0f : -52.0f, 0));
+            addImage(m, rgb(0.05f, 0.05f, 0.1f, 0.45f), Image::Shape::RoundedRect).raycastTarget = false;
+            GameObject& glyph = uiBox(m, "Glyph", Vec2(0.5f), Vec2(84, 120));
+            addText(glyph, k < 0 ? "\u25C0" : "\u25B6", 56, rgb(1.0f, 0.85f, 0.3f));
+            m.setActive(false);
+            (k < 0 ? edges.left : edges.right).reset(&m);
+        }
+        gs.edgeMarker.reset(&edges);
 
         Button& pause = makeButton(hud, "SettingsButton", Vec2(1, 1), Vec2(120, 120), "II",
                                    rgb(0, 0, 0, 0.3f), 60, Vec2(-90, -100));

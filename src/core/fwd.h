@@ -9,6 +9,7 @@ class Block;
 class InitialBlock;
 class Zone;
 class Juice;
+class EdgeMarker;
 class Ball;
 class Nut;
 class FollowCamera;

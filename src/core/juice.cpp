@@ -51,7 +51,8 @@ Vec3 Juice::kickOffset(float t) const {
 Vec3 Juice::squashScale(float d, float t, float duration) {
     if (!(duration > 0) || !(t >= 0) || t >= duration || d == 0) return Vec3(1);
     const float u = t / duration;
-    const float k = std::max(0.2f, 1 - d * (1 - u) * (1 - u) * std::cos(2.5f * kPi * u));
+    // Flat for the first third, a little tall past the middle, round again at the end.
+    const float k = std::max(0.2f, 1 - d * (1 - u) * (1 - u) * std::cos(1.5f * kPi * u));
     // Keeps the ball's volume: as flat as it gets wide.
     const float w = 1 / std::sqrt(k);
     return Vec3(w, k, w);
@@ -106,13 +107,17 @@ void Juice::updateTrail() {
             if (r && r->visible) r->visible = false;
         return;
     }
-    history_[static_cast<size_t>(historyHead_)] = ball->gameObject().position();
-    historyHead_ = (historyHead_ + 1) % kHistory;
-    historyCount_ = std::min(historyCount_ + 1, kHistory);
+    // A frame without a physics step leaves the ball where it was: no second dot on the first.
+    const Vec3 now = ball->gameObject().position();
+    if (historyCount_ == 0 || history_[static_cast<size_t>((historyHead_ + kHistory - 1) % kHistory)] != now) {
+        history_[static_cast<size_t>(historyHead_)] = now;
+        historyHead_ = (historyHead_ + 1) % kHistory;
+        historyCount_ = std::min(historyCount_ + 1, kHistory);
+    }
     for (int i = 0; i < n; ++i) {
         MeshRenderer* r = trail[static_cast<size_t>(i)].get();
         if (!r) continue;
-        // Dot i sits where the ball was i + 1 frames ago.
+        // Dot i sits where the ball was i + 1 positions ago.
         const int back = i + 2;
         if (back > historyCount_ || back > kHistory) {
             r->visible = false;

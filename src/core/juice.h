@@ -34,8 +34,8 @@ public:
     float squashTime = 0.32f;    // seconds of game time a squash wobbles for
     float landingSpeed = 2.0f;   // downward speed (units/s) below which a stop is no landing
     float hardLanding = 9.0f;    // downward speed that gives the full squash
-    float trailSpeed = 6.0f;     // speed (units/s) from which the trail shows
-    float fullTrailSpeed = 11.0f;  // speed at which it is at its strongest
+    float trailSpeed = 5.0f;     // speed (units/s) from which the trail shows
+    float fullTrailSpeed = 9.0f;   // speed at which it is at its strongest
     float trailAlpha = 0.5f;     // opacity of the dot nearest the ball at full strength
     float burstAlpha = 1.0f;     // the burst's usual opacity (taken from the scene data)
     float softBurstAlpha = 0.35f;

@@ -235,7 +235,7 @@ Sequence Level::CoPlay() {
 
 Sequence Level::CoLevelCompleted() {
     // The climb's music gives way to the end loop.
-    if (music && music->isPlaying()) startSequence(FadeOut(music, 0.3f));
+    if (music && music->isPlaying()) startSequence(FadeOut(music, 0.25f));
     co_await waitSeconds(0.3);
     levelLoop->play();
     co_await waitSeconds(1.7);

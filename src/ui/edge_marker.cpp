@@ -1,0 +1,114 @@
+#include "ui/edge_marker.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ball.h"
+#include "core/block.h"
+#include "core/column.h"
+#include "core/follow_camera.h"
+#include "core/juice.h"
+#include "core/level.h"
+#include "gadgets/sign.h"
+#include "platform/loop/time.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui.h"
+
+namespace zk {
+
+void EdgeMarker::collect() {
+    const Column& column = *level->column;
+    const Block* first = column.blocks.empty() ? nullptr : column.blocks.front().get();
+    const Block* last = column.blocks.empty() ? nullptr : column.blocks.back().get();
+    if (first == builtFirst_ && last == builtLast_ && column.blocks.size() == builtCount_) return;
+    builtFirst_ = first;
+    builtLast_ = last;
+    builtCount_ = column.blocks.size();
+    signs_->clear();
+    for (const auto& b : column.blocks) {
+        if (!b) continue;
+        scratch_.clear();
+        b->gameObject().getComponentsInChildren<Sign>(scratch_, true);
+        for (Sign* s : scratch_) signs_->emplace_back(s);
+    }
+}
+
+Sign* EdgeMarker::nextSign() {
+    collect();
+    const float yb = level->column->ball->gameObject().position().y;
+    Sign* best = nullptr;
+    float bestY = 0;
+    for (const auto& ref : *signs_) {
+        Sign* s = ref.get();
+        if (!s || !s->arrow || !s->bcollider) continue;
+        // Armed: its arrow shows and its trigger listens. Only upward signs carry the climb.
+        if (!s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
+        if (s->gameObject().up().y < 0.5f) continue;
+        const float y = s->arrow->position().y;
+        if (y <= yb + 0.3f || y > yb + reach) continue;
+        if (!best || y < bestY) {
+            best = s;
+            bestY = y;
+        }
+    }
+    return best;
+}
+
+void EdgeMarker::update() {
+    clock_ += Time::unscaledDeltaTime();
+    const Ball& ball = *level->column->ball;
+    Sign* s = ball.body->isKinematic() ? nullptr : nextSign();
+    if (!s) {
+        show(0, 0);
+        return;
+    }
+    const Camera& cam = *level->fcamera->camara;
+    const Vec3 axis = level->column->gameObject().position();
+    const Vec3 p = s->arrow->position();
+    Vec3 d = p - axis, c = cam.gameObject().position() - axis;
+    d.y = c.y = 0;
+    if (glm::dot(d, d) < 1e-6f || glm::dot(c, c) < 1e-6f) {
+        show(0, 0);
+        return;
+    }
+    d = glm::normalize(d);
+    c = glm::normalize(c);
+    const float angle = std::acos(std::clamp(glm::dot(c, d), -1.f, 1.f)) * 57.29578f;
+    if (angle < hiddenAngle) {
+        show(0, 0);
+        return;
+    }
+    const Vec3 r = cam.gameObject().right();
+    const float h = std::clamp(cam.worldToViewportPoint(p).y, lowest, highest);
+    show(glm::dot(d, r) >= 0 ? 1 : -1, h);
+}
+
+void EdgeMarker::show(int side, float height) {
+    side_ = side;
+    const bool calm = level->juice && level->juice->reduceMotion;
+    const float pulse = calm ? 1.0f : 1.0f + 0.12f * std::sin(clock_ * 7.0f);
+    for (int k : {-1, 1}) {
+        GameObject* g = (k < 0 ? left : right).get();
+        if (!g) continue;
+        const bool on = side == k;
+        if (g->activeSelf() != on) g->setActive(on);
+        if (!on) continue;
+        if (auto* rt = g->getComponent<RectTransform>()) {
+            if (rt->anchorMin.y != height || rt->anchorMax.y != height) {
+                rt->anchorMin.y = height;
+                rt->anchorMax.y = height;
+            }
+        }
+        const Vec3 sc(pulse, pulse, 1);
+        if (g->localScale() != sc) g->setLocalScale(sc);
+    }
+}
+
+void EdgeMarker::onDisable() {
+    side_ = 0;
+    if (left) left->setActive(false);
+    if (right) right->setActive(false);
+}
+
+}  // namespace zk
