@@ -110,9 +110,8 @@ GameSounds build() {
     s.levelLoop = deferredMusic("level-loop", kEndLoopSeconds, levelLoop);
     for (size_t i = 0; i < std::size(kZoneStyles); ++i) {
         const LoopStyle& st = kZoneStyles[i];
-        const uint32_t seed = 101 + 31 * static_cast<uint32_t>(i);
         s.zoneLoops.push_back(AudioClip::deferred("zone-loop-" + std::to_string(i), loopSeconds(st), Synth::kSampleRate,
-                                                  [&st, seed] { return zoneLoop(st, seed)->samples; }));
+                                                  [i] { return renderZoneLoop(i); }));
     }
     for (int i = 0; i < 3; ++i)
         s.whip[i] = Synth::noiseBurst(0.16f + 0.03f * i, 1800.0f + 900.0f * i, {0.02f, 0.08f, 0.3f, 0.06f},
@@ -168,6 +167,11 @@ GameSounds build() {
 }
 
 }  // namespace
+
+std::vector<float> renderZoneLoop(size_t i) {
+    const size_t k = i % std::size(kZoneStyles);
+    return zoneLoop(kZoneStyles[k], 101 + 31 * static_cast<uint32_t>(k))->samples;
+}
 
 const GameSounds& gameSounds() {
     static const GameSounds s = build();

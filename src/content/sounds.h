@@ -23,4 +23,8 @@ struct GameSounds {
 // Built on first use and shared afterwards.
 const GameSounds& gameSounds();
 
+// The samples of zone loop i (of gameSounds().zoneLoops), rendered at once on the calling
+// thread: what the deferred clip's worker runs.
+std::vector<float> renderZoneLoop(size_t i);
+
 }  // namespace zk
