@@ -120,7 +120,9 @@ GameScene buildGameScene(Engine& engine) {
     // The shop re-selects the stored ball as the root wakes, which dresses the ball.
     ball.setSkin(t.skin);
     zellik.gameObject().setActive(true);
-    // The menu shows first, with its music.
+    // The menu shows first, with its music; on a sound device the effects render meanwhile.
+    if (AudioSystem* audio = AudioSystem::current(); audio && audio->backend() != AudioSystem::Backend::Null)
+        prepareEffects();
     zellik.loopMenu->play();
     return gs;
 }

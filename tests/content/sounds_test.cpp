@@ -47,3 +47,22 @@ TEST_F(GameFixture, AHeadlessGameRendersNoMusic) {
 
 }  // namespace
 }  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+TEST(GameSoundEffects, EachRendersToTheLengthItDeclaresWithoutClipping) {
+    for (const auto& c : gameSounds().effects()) {
+        SCOPED_TRACE(c->name);
+        const float declared = c->length();
+        c->wait();
+        ASSERT_FALSE(c->samples.empty());
+        EXPECT_NEAR(c->length(), declared, 1.5f / Synth::kSampleRate);
+        float peak = 0;
+        for (float x : c->samples) peak = std::max(peak, std::abs(x));
+        EXPECT_LT(peak, 1.0f) << "clamped by the synthesiser: it would clip";
+    }
+}
+
+}  // namespace
+}  // namespace zk::test
