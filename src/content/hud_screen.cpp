@@ -97,10 +97,11 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
         auto& edges = hud.addComponent<EdgeMarker>();
         edges.level.reset(&level);
         for (int k : {-1, 1}) {
-            GameObject& m = uiBox(hud, k < 0 ? "EdgeLeft" : "EdgeRight", Vec2(k < 0 ? 0.0f : 1.0f, 0.5f), Vec2(84, 120),
-                                  Vec2(k < 0 ? 52.0f : -52.0f, 0));
+            // Clear of the progress bar on the left, and placed alike on the right.
+            GameObject& m = uiBox(hud, k < 0 ? "EdgeLeft" : "EdgeRight", Vec2(k < 0 ? 0.0f : 1.0f, 0.5f), Vec2(76, 110),
+                                  Vec2(k < 0 ? 125.0f : -125.0f, 0));
             addImage(m, rgb(0.05f, 0.05f, 0.1f, 0.45f), Image::Shape::RoundedRect).raycastTarget = false;
-            GameObject& glyph = uiBox(m, "Glyph", Vec2(0.5f), Vec2(84, 120));
+            GameObject& glyph = uiBox(m, "Glyph", Vec2(0.5f), Vec2(76, 110));
             addText(glyph, k < 0 ? "\u25C0" : "\u25B6", 56, rgb(1.0f, 0.85f, 0.3f));
             m.setActive(false);
             (k < 0 ? edges.left : edges.right).reset(&m);

@@ -34,7 +34,16 @@ void EdgeMarker::collect() {
     }
 }
 
-Sign* EdgeMarker::nextSign() {
+float EdgeMarker::offFront(const Sign& s) const {
+    const Camera& cam = *level->fcamera->camara;
+    const Vec3 axis = level->column->gameObject().position();
+    Vec3 d = s.arrow->position() - axis, c = cam.gameObject().position() - axis;
+    d.y = c.y = 0;
+    if (glm::dot(d, d) < 1e-6f || glm::dot(c, c) < 1e-6f) return 0;
+    return std::acos(std::clamp(glm::dot(glm::normalize(c), glm::normalize(d)), -1.f, 1.f)) * 57.29578f;
+}
+
+Sign* EdgeMarker::lowest(bool inSight) {
     collect();
     const float yb = level->column->ball->gameObject().position().y;
     Sign* best = nullptr;
@@ -47,41 +56,40 @@ Sign* EdgeMarker::nextSign() {
         if (s->gameObject().up().y < 0.5f) continue;
         const float y = s->arrow->position().y;
         if (y <= yb + 0.3f || y > yb + reach) continue;
-        if (!best || y < bestY) {
-            best = s;
-            bestY = y;
-        }
+        if (best && y >= bestY) continue;
+        if ((offFront(*s) < hiddenAngle) != inSight) continue;
+        best = s;
+        bestY = y;
     }
     return best;
+}
+
+Sign* EdgeMarker::nextSign() {
+    Sign* seen = lowest(true);
+    Sign* hidden = lowest(false);
+    if (!seen) return hidden;
+    if (!hidden) return seen;
+    return hidden->arrow->position().y < seen->arrow->position().y ? hidden : seen;
 }
 
 void EdgeMarker::update() {
     clock_ += Time::unscaledDeltaTime();
     const Ball& ball = *level->column->ball;
-    Sign* s = ball.body->isKinematic() ? nullptr : nextSign();
-    if (!s) {
+    Sign* hidden = ball.body->isKinematic() ? nullptr : lowest(false);
+    if (hidden) {
+        // A sign in sight at about the same height serves as well: no need to turn.
+        const Sign* seen = lowest(true);
+        if (seen && seen->arrow->position().y < hidden->arrow->position().y + lead) hidden = nullptr;
+    }
+    if (!hidden) {
         show(0, 0);
         return;
     }
     const Camera& cam = *level->fcamera->camara;
-    const Vec3 axis = level->column->gameObject().position();
-    const Vec3 p = s->arrow->position();
-    Vec3 d = p - axis, c = cam.gameObject().position() - axis;
-    d.y = c.y = 0;
-    if (glm::dot(d, d) < 1e-6f || glm::dot(c, c) < 1e-6f) {
-        show(0, 0);
-        return;
-    }
-    d = glm::normalize(d);
-    c = glm::normalize(c);
-    const float angle = std::acos(std::clamp(glm::dot(c, d), -1.f, 1.f)) * 57.29578f;
-    if (angle < hiddenAngle) {
-        show(0, 0);
-        return;
-    }
-    const Vec3 r = cam.gameObject().right();
-    const float h = std::clamp(cam.worldToViewportPoint(p).y, lowest, highest);
-    show(glm::dot(d, r) >= 0 ? 1 : -1, h);
+    Vec3 d = hidden->arrow->position() - level->column->gameObject().position();
+    d.y = 0;
+    const float h = std::clamp(cam.worldToViewportPoint(hidden->arrow->position()).y, bottom, top);
+    show(glm::dot(d, cam.gameObject().right()) >= 0 ? 1 : -1, h);
 }
 
 void EdgeMarker::show(int side, float height) {

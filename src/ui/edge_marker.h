@@ -17,10 +17,12 @@ public:
     Ref<GameObject> right;
     float reach = 6;           // how far above the ball (units) the next sign is looked for
     float hiddenAngle = 67.5f; // degrees round the column beyond which a face is out of sight
-    float lowest = 0.22f, highest = 0.78f;  // the markers' range of heights, shares of the view
+    float bottom = 0.22f, top = 0.78f;  // the markers' range of heights, shares of the view
 
     void update() override;
     void onDisable() override;
+
+    float lead = 1.5f;         // a sign in sight at most this far above the hidden one makes the marker needless
 
     // The lowest armed upward sign above the ball within reach, or null.
     Sign* nextSign();
@@ -35,6 +37,9 @@ public:
 
 private:
     void collect();
+    // The lowest armed upward sign above the ball within reach, in sight or out of it.
+    Sign* lowest(bool inSight);
+    float offFront(const Sign& s) const;
     void show(int side, float height);
     RuntimeOnly<std::vector<Ref<Sign>>> signs_;  // the level's signs, gathered once per build
     std::vector<Sign*> scratch_;
