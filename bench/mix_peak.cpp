@@ -53,39 +53,60 @@ private:
     std::vector<float> buffer_;
 };
 
-void BM_MixPeak(benchmark::State& state) {
+struct Recording {
     float peak = 0;
-    long clipped = 0, failed = 0;
-    double heard = 0;
+    long clipped = 0;
+    double seconds = 0;
+    bool completed = false;
+    bool recorded = false;
+};
+
+// Plays the menu and levels 4 to 6 with their end screens, with the effects group muted or not.
+Recording record(bool effectsMuted) {
+    Recording out;
+    Prefs::setInstance(Prefs::inMemory());
+    Random::global().initState(4242);
+    auto engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
+    engine->input().setScreenSize(1080, 1920);
+    installSubsystems(*engine, true, nullptr, true);
+    AudioSystem* audio = engine->subsystem<AudioSystem>();
+    if (audio && audio->backend() == AudioSystem::Backend::Loopback) {
+        out.recorded = true;
+        Recorder& rec = engine->addSubsystem<Recorder>(*audio);
+        GameScene gs = buildGameScene(*engine);
+        if (effectsMuted) AudioMixer::main().setFloat("effects", AudioMixer::kMinDb);
+        addAutoplayer(*engine, gs);
+        engine->runFor(3.0);  // the menu and its music
+        // After each level, its end screen for a while: the end loop and the fireworks.
+        out.completed = autoplayLevels(*engine, gs, 4, 6, [&](const LevelRun&) { engine->runFor(2.5); });
+        out.peak = rec.peak;
+        out.clipped = rec.clipped;
+        out.seconds = rec.seconds;
+    }
+    engine.reset();
+    Prefs::setInstance(nullptr);
+    return out;
+}
+
+double dbfs(float x) { return x > 0 ? 20.0 * std::log10(double(x)) : -200.0; }
+
+void BM_MixPeak(benchmark::State& state) {
+    Recording all, music;
     for (auto _ : state) {
-        Prefs::setInstance(Prefs::inMemory());
-        Random::global().initState(4242);
-        auto engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
-        engine->input().setScreenSize(1080, 1920);
-        installSubsystems(*engine, true, nullptr, true);
-        AudioSystem* audio = engine->subsystem<AudioSystem>();
-        if (!audio || audio->backend() != AudioSystem::Backend::Loopback) {
+        all = record(false);
+        music = record(true);
+        if (!all.recorded) {
             state.SkipWithError("no OpenAL loopback device");
             return;
         }
-        Recorder& rec = engine->addSubsystem<Recorder>(*audio);
-        GameScene gs = buildGameScene(*engine);
-        engine->runFor(3.0);  // the menu and its music
-        addAutoplayer(*engine, gs);
-        // After each level, its end screen for a while: the end loop and the fireworks.
-        const bool ok = autoplayLevels(*engine, gs, 4, 6, [&](const LevelRun&) { engine->runFor(2.5); });
-        failed += !ok;
-        peak = std::max(peak, rec.peak);
-        clipped += rec.clipped;
-        heard += rec.seconds;
-        engine.reset();
-        Prefs::setInstance(nullptr);
     }
-    state.counters["peak"] = peak;
-    state.counters["peakDbfs"] = peak > 0 ? 20.0 * std::log10(double(peak)) : -200.0;
-    state.counters["clipped"] = double(clipped);
-    state.counters["heardSeconds"] = heard / double(state.iterations());
-    state.counters["notCompleted"] = double(failed);
+    state.counters["peak"] = all.peak;
+    state.counters["peakDbfs"] = dbfs(all.peak);
+    state.counters["clipped"] = double(all.clipped);
+    // The music alone (effects muted): the bed every effect sits on.
+    state.counters["musicPeakDbfs"] = dbfs(music.peak);
+    state.counters["heardSeconds"] = all.seconds;
+    state.counters["notCompleted"] = double(!all.completed) + double(!music.completed);
 }
 BENCHMARK(BM_MixPeak)->Iterations(1)->Unit(benchmark::kMillisecond);
 
