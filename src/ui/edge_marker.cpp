@@ -64,6 +64,20 @@ Sign* EdgeMarker::lowest(bool inSight) {
     return best;
 }
 
+bool EdgeMarker::servedInSight(float yHidden) {
+    // A sign in sight that the ball meets first, or at about the hidden one's height, serves as
+    // well: no need to turn. The one boosting the ball right now counts.
+    const float yb = level->column->ball->gameObject().position().y;
+    for (const auto& ref : *signs_) {
+        const Sign* s = ref.get();
+        if (!s || !s->arrow || !s->bcollider || !s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
+        if (s->gameObject().up().y < 0.5f) continue;
+        const float y = s->arrow->position().y;
+        if (y > yb - 0.5f && y <= yHidden + lead && offFront(*s) < hiddenAngle) return true;
+    }
+    return false;
+}
+
 Sign* EdgeMarker::nextSign() {
     Sign* seen = lowest(true);
     Sign* hidden = lowest(false);
@@ -76,11 +90,7 @@ void EdgeMarker::update() {
     clock_ += Time::unscaledDeltaTime();
     const Ball& ball = *level->column->ball;
     Sign* hidden = ball.body->isKinematic() ? nullptr : lowest(false);
-    if (hidden) {
-        // A sign in sight at about the same height serves as well: no need to turn.
-        const Sign* seen = lowest(true);
-        if (seen && seen->arrow->position().y < hidden->arrow->position().y + lead) hidden = nullptr;
-    }
+    if (hidden && servedInSight(hidden->arrow->position().y)) hidden = nullptr;
     if (!hidden) {
         show(0, 0);
         return;

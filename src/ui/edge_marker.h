@@ -40,6 +40,7 @@ private:
     // The lowest armed upward sign above the ball within reach, in sight or out of it.
     Sign* lowest(bool inSight);
     float offFront(const Sign& s) const;
+    bool servedInSight(float yHidden);
     void show(int side, float height);
     RuntimeOnly<std::vector<Ref<Sign>>> signs_;  // the level's signs, gathered once per build
     std::vector<Sign*> scratch_;
