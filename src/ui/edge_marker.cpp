@@ -86,7 +86,7 @@ Sign* EdgeMarker::nextSign() {
     return hidden->arrow->position().y < seen->arrow->position().y ? hidden : seen;
 }
 
-void EdgeMarker::update() {
+void EdgeMarker::lateUpdate() {
     clock_ += Time::unscaledDeltaTime();
     const Ball& ball = *level->column->ball;
     Sign* hidden = ball.body->isKinematic() ? nullptr : lowest(false);

@@ -19,7 +19,8 @@ public:
     float hiddenAngle = 67.5f; // degrees round the column beyond which a face is out of sight
     float bottom = 0.22f, top = 0.78f;  // the markers' range of heights, shares of the view
 
-    void update() override;
+    // After every update, so a sign that re-armed or fired this frame counts as it now is.
+    void lateUpdate() override;
     void onDisable() override;
 
     float lead = 1.5f;         // a sign in sight at most this far above the hidden one makes the marker needless
