@@ -19,11 +19,11 @@ namespace zk {
 
 void EdgeMarker::collect() {
     const Column& column = *level->column;
-    const Block* first = column.blocks.empty() ? nullptr : column.blocks.front().get();
-    const Block* last = column.blocks.empty() ? nullptr : column.blocks.back().get();
-    if (first == builtFirst_ && last == builtLast_ && column.blocks.size() == builtCount_) return;
-    builtFirst_ = first;
-    builtLast_ = last;
+    const Ref<Block> first = column.blocks.empty() ? Ref<Block>() : column.blocks.front();
+    const Ref<Block> last = column.blocks.empty() ? Ref<Block>() : column.blocks.back();
+    if (first == *builtFirst_ && last == *builtLast_ && column.blocks.size() == builtCount_) return;
+    *builtFirst_ = first;
+    *builtLast_ = last;
     builtCount_ = column.blocks.size();
     signs_->clear();
     for (const auto& b : column.blocks) {

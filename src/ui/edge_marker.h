@@ -45,8 +45,9 @@ private:
     void show(int side, float height);
     RuntimeOnly<std::vector<Ref<Sign>>> signs_;  // the level's signs, gathered once per build
     std::vector<Sign*> scratch_;
-    const Block* builtFirst_ = nullptr;
-    const Block* builtLast_ = nullptr;
+    // The blocks the signs were gathered from (handles: a new block may reuse an old address).
+    RuntimeOnly<Ref<Block>> builtFirst_;
+    RuntimeOnly<Ref<Block>> builtLast_;
     size_t builtCount_ = 0;
     int side_ = 0;
     float clock_ = 0;
