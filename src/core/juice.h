@@ -36,7 +36,7 @@ public:
     float hardLanding = 9.0f;    // downward speed that gives the full squash
     float trailSpeed = 5.0f;     // speed (units/s) from which the trail shows
     float fullTrailSpeed = 9.0f;   // speed at which it is at its strongest
-    float trailAlpha = 0.5f;     // opacity of the dot nearest the ball at full strength
+    float trailAlpha = 0.6f;     // opacity of the dot nearest the ball at full strength
     float burstAlpha = 1.0f;     // the burst's usual opacity (taken from the scene data)
     float softBurstAlpha = 0.35f;
 
