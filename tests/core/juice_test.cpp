@@ -214,6 +214,40 @@ TEST_F(Juicy, EdgeMarkerShowsWhereAHiddenSignIsAndATapThereTurnsItIn) {
     EXPECT_EQ(marker.side(), 0);
 }
 
+TEST_F(Juicy, NoEdgeMarkerWhileASignInSightServesAboutAsWell) {
+    startLevel(3);
+    waitForRelease();
+    engine->subsystem<PhysicsWorld>()->setGravity(Vec3(0));
+    ball().body->setVelocity(Vec3(0));
+    EdgeMarker& marker = *gs.edgeMarker;
+    Sign* s = marker.nextSign();
+    ASSERT_NE(s, nullptr);
+    for (int face = 0; face < 8 && marker.side() == 0; ++face) {
+        const Quat q = angleAxisDegrees(45.0f * static_cast<float>(face), kUp);
+        gs.nut->gameObject().setRotation(q);
+        gs.nut->reference->setRotation(q);
+        frames(1);
+    }
+    ASSERT_NE(marker.side(), 0);
+    // Another armed sign, its arrow moved onto the front face above the hidden one.
+    Sign* other = nullptr;
+    for (const auto& b : gs.column->blocks)
+        for (Sign* x : b->gameObject().getComponentsInChildren<Sign>(true))
+            if (!other && x != s && x->gameObject().up().y > 0.5f && x->arrow->activeSelf() && x->bcollider->enabled()) other = x;
+    ASSERT_NE(other, nullptr);
+    const Vec3 axis = gs.column->gameObject().position();
+    Vec3 toCam = gs.fcamera->camara->gameObject().position() - axis;
+    toCam.y = 0;
+    const Vec3 front = axis + glm::normalize(toCam) * 1.0f;
+    const float ys = s->arrow->position().y;
+    for (const float dy : {0.5f, marker.lead + 1.0f, -0.2f}) {
+        SCOPED_TRACE(dy);
+        other->arrow->setPosition(Vec3(front.x, ys + dy, front.z));
+        frames(1);
+        EXPECT_EQ(marker.side() != 0, dy > marker.lead);
+    }
+}
+
 TEST_F(Juicy, TheZoneLoopPlaysFromTheReleaseIsSilentWhilePausedAndGivesWayToTheEndLoop) {
     AudioSource& music = *gs.level->music;
     startLevel(2);
