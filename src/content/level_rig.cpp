@@ -111,6 +111,7 @@ Juice& buildJuice(Scene& scene, const Assets& a, Level& level, GameScene& gs) {
         MeshRenderer& r = addRenderer(dot, a.ball, Material::create(rgb(0.85f, 0.97f, 1.0f, 0), ShaderKind::UnlitTransparent));
         r.sortingOrder = -1;  // behind the sparks and the flash
         r.visible = false;
+        r.material();  // its own copy now, not at the first fast flight
         juice.trail.emplace_back(&r);
     }
     // A ring of sparks where the end tube holds the ball.
