@@ -13,7 +13,7 @@
 
 namespace zk {
 
-void installSubsystems(Engine& engine, bool headless, Window* window) {
+void installSubsystems(Engine& engine, bool headless, Window* window, bool recordSound) {
     PhysicsWorld& physics = engine.addSubsystem<PhysicsWorld>();
     physics.setGravity(Vec3(0, -9.81f, 0));
     // Ghosts and UI objects meet nothing; a turbine meets only the gadgets (it explodes on what
@@ -27,7 +27,9 @@ void installSubsystems(Engine& engine, bool headless, Window* window) {
     HttpOptions http;
     http.caFile = gameSettings().rankingCa;
     engine.addSubsystem<HttpClient>(http);
-    engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);
+    engine.addSubsystem<AudioSystem>(recordSound ? AudioSystem::Backend::Loopback
+                                     : headless  ? AudioSystem::Backend::Null
+                                                 : AudioSystem::Backend::OpenAL);
     if (headless || !window)
         engine.addSubsystem<NullRenderer>();
     else

@@ -6,8 +6,10 @@ class Engine;
 class Window;
 
 // Physics (with the game's layer matrix), sound and a renderer (null when headless, GL on the
-// given window otherwise).
-void installSubsystems(Engine& engine, bool headless, Window* window = nullptr);
+// given window otherwise). Sound is silent when headless, unless `recordSound` asks for the
+// loopback device, which mixes everything into memory as AudioSystem::render is called (the
+// mix's measurements use it).
+void installSubsystems(Engine& engine, bool headless, Window* window = nullptr, bool recordSound = false);
 
 // The ad network of a run, installed before the scene is built: none, the game's own house ads,
 // or the test network (every ad loads at once and closes itself after 2 s).

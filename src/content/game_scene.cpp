@@ -103,6 +103,7 @@ GameScene buildGameScene(Engine& engine) {
     Ball& ball = *gs.ball;
     FollowCamera& follow = buildCameraRig(scene, a, ball, gs);
     Level& level = buildLevel(levelObj, zellik, column, follow, zones, sky, t, gs);
+    buildJuice(scene, a, level, gs);
 
     GameObject& ui = buildCanvas(scene, zellik);
     buildOpponents(scene, ui, a, column, gs);
@@ -121,7 +122,9 @@ GameScene buildGameScene(Engine& engine) {
     // The shop re-selects the stored ball as the root wakes, which dresses the ball.
     ball.setSkin(t.skin);
     zellik.gameObject().setActive(true);
-    // The menu shows first, with its music.
+    // The menu shows first, with its music; on a sound device the effects render meanwhile.
+    if (AudioSystem* audio = AudioSystem::current(); audio && audio->backend() != AudioSystem::Backend::Null)
+        prepareEffects();
     zellik.loopMenu->play();
     return gs;
 }

@@ -22,6 +22,8 @@ struct GameScene {
     Ref<LevelGUI> levelGUI;
     Ref<EndLevelGUI> endLevelGUI;
     Ref<EndTube> endTube;
+    Ref<Juice> juice;
+    Ref<EdgeMarker> edgeMarker;
     Ref<ArrowRewarder> arrowRewarder;
     Ref<Button> playButton;
     Ref<Button> dailyButton;

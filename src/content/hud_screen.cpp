@@ -2,9 +2,33 @@
 #include "content/screens.h"
 #include "core/level.h"
 #include "core/perfect.h"
+#include "ui/edge_marker.h"
 #include "ui/level_gui.h"
 
 namespace zk::content {
+
+AnimationClip praiseClip(bool calm) {
+    using P = Tween::Property;
+    if (calm) {
+        Tween in{"", P::Alpha, Vec4(0), Vec4(1), 0, 0.15f, Ease::OutQuad};
+        Tween out{"", P::Alpha, Vec4(1), Vec4(0), 1.1f, 0.4f, Ease::InQuad};
+        Tween still{"", P::LocalScale, Vec4(1, 1, 1, 0), Vec4(1, 1, 1, 0), 0, 0.01f};
+        Tween level{"", P::LocalEuler, Vec4(0), Vec4(0), 0, 0.01f};
+        return AnimationClip{"show", {in, out, still, level}};
+    }
+    // Pops in with a twist, holds, then swells away as it fades.
+    Tween grow{"", P::LocalScale, Vec4(0.3f, 0.3f, 1, 0), Vec4(1, 1, 1, 0), 0, 0.3f, Ease::OutBack};
+    Tween swell{"", P::LocalScale, Vec4(1, 1, 1, 0), Vec4(1.3f, 1.3f, 1, 0), 1.1f, 0.4f, Ease::InQuad};
+    Tween twist{"", P::LocalEuler, Vec4(0, 0, -9, 0), Vec4(0), 0, 0.35f, Ease::OutBack};
+    Tween in{"", P::Alpha, Vec4(0), Vec4(1), 0, 0.08f};
+    Tween fade{"", P::Alpha, Vec4(1), Vec4(0), 1.1f, 0.4f};
+    return AnimationClip{"show", {grow, swell, twist, in, fade}};
+}
+
+AnimationClip counterClip(bool calm) {
+    if (calm) return AnimationClip{"add", {}};
+    return popClip("add", 1.35f);
+}
 
 void buildHud(GameObject& ui, Level& level, GameScene& gs) {
     GameObject& hud = uiNode(ui, "HUD", Vec2(0), Vec2(1));
@@ -43,7 +67,7 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
         addText(icon, "^", 90, rgb(1.0f, 0.85f, 0.3f));
         auto& pop = counter.addComponent<Animator>();
         pop.useUnscaledTime = true;
-        pop.addTriggerClip("add", popClip("add", 1.2f));
+        pop.addTriggerClip("add", counterClip(false));
         arrows._animator.reset(&pop);
         levelGUI.arrowsGUI.reset(&arrows);
 
@@ -55,10 +79,7 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
         pt.sentenceB.reset(sb);
         auto& pan = praise.addComponent<Animator>();
         pan.useUnscaledTime = true;
-        Tween grow{"", Tween::Property::LocalScale, Vec4(0.3f, 0.3f, 1, 0), Vec4(1, 1, 1, 0), 0, 0.3f, Ease::OutBack};
-        Tween show{"", Tween::Property::Alpha, Vec4(1), Vec4(1), 0, 0.01f};
-        Tween fade{"", Tween::Property::Alpha, Vec4(1), Vec4(0), 1.1f, 0.4f};
-        pan.addTriggerClip("show", AnimationClip{"show", {grow, show, fade}});
+        pan.addTriggerClip("show", praiseClip(false));
         praise.addComponent<CanvasGroup>().alpha = 0;
         pt.animator.reset(&pan);
         levelGUI.perfecterText.reset(&pt);
@@ -71,6 +92,21 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
         GameObject& fill = uiNode(bar, "Reached", Vec2(0), Vec2(1), Vec2(0), Vec2(0, -1));
         addImage(fill, rgb(1, 1, 1, 0.85f), Image::Shape::RoundedRect).raycastTarget = false;
         total.reached.reset(fill.getComponent<RectTransform>());
+
+        // The markers of a sign out of sight, one at each edge of the view.
+        auto& edges = hud.addComponent<EdgeMarker>();
+        edges.level.reset(&level);
+        for (int k : {-1, 1}) {
+            // Clear of the progress bar on the left, and placed alike on the right.
+            GameObject& m = uiBox(hud, k < 0 ? "EdgeLeft" : "EdgeRight", Vec2(k < 0 ? 0.0f : 1.0f, 0.5f), Vec2(76, 110),
+                                  Vec2(k < 0 ? 125.0f : -125.0f, 0));
+            addImage(m, rgb(0.05f, 0.05f, 0.1f, 0.45f), Image::Shape::RoundedRect).raycastTarget = false;
+            GameObject& glyph = uiBox(m, "Glyph", Vec2(0.5f), Vec2(76, 110));
+            addText(glyph, k < 0 ? "\u25C0" : "\u25B6", 56, rgb(1.0f, 0.85f, 0.3f));
+            m.setActive(false);
+            (k < 0 ? edges.left : edges.right).reset(&m);
+        }
+        gs.edgeMarker.reset(&edges);
 
         Button& pause = makeButton(hud, "SettingsButton", Vec2(1, 1), Vec2(120, 120), "II",
                                    rgb(0, 0, 0, 0.3f), 60, Vec2(-90, -100));

@@ -6,12 +6,15 @@
 #include "core/ball.h"
 #include "core/column.h"
 #include "core/follow_camera.h"
+#include "core/game_layers.h"
+#include "core/juice.h"
 #include "core/level.h"
 #include "core/perfect.h"
 #include "core/time_scaler.h"
 #include "core/vibrations.h"
 #include "core/zellik.h"
 #include "gadgets/arrow_reward.h"
+#include "gadgets/end_tube.h"
 #include "platform/scene/layers.h"
 
 namespace zk::content {
@@ -63,6 +66,10 @@ Level& buildLevel(GameObject& levelObj, Zellik& zellik, Column& column, FollowCa
         AudioSource& loop = addSound(loopObj, gameSounds().levelLoop, 0.6f, "Music");
         loop.loop = true;
         level.levelLoop.reset(&loop);
+        GameObject& musicObj = child(levelObj, "LevelMusic");
+        AudioSource& music = addSound(musicObj, nullptr, 0.5f, "Music");
+        music.loop = true;
+        level.music.reset(&music);
         GameObject& gj = child(levelObj, "GoodJob");
         auto& goodJob = gj.addComponent<GoodJob>();
         goodJob.sound.reset(&addSound(gj, gameSounds().praise, 0.8f));
@@ -84,6 +91,39 @@ Level& buildLevel(GameObject& levelObj, Zellik& zellik, Column& column, FollowCa
     column.level.reset(&level);
     levelObj.addComponent<Vibrations>();
     return level;
+}
+
+Juice& buildJuice(Scene& scene, const Assets& a, Level& level, GameScene& gs) {
+    GameObject& obj = child(level.gameObject(), "Juice");
+    auto& juice = obj.addComponent<Juice>();
+    gs.juice.reset(&juice);
+    level.juice.reset(&juice);
+    Ball& ball = *gs.ball;
+    juice.ball.reset(&ball);
+    juice.camara = gs.fcamera->camara;
+    juice.squash.reset(ball.mesh->parent());
+    // The trail: soft dots of the ball's size, each with a material of its own (faded per frame).
+    GameObject& trail = scene.create("Trail");
+    trail.setLayer(GameLayers::Ball);
+    for (int i = 0; i < 10; ++i) {
+        GameObject& dot = child(trail, "Dot" + std::to_string(i));
+        dot.setLayer(GameLayers::Ball);
+        MeshRenderer& r = addRenderer(dot, a.ball, Material::create(rgb(0.85f, 0.97f, 1.0f, 0), ShaderKind::UnlitTransparent));
+        r.sortingOrder = -1;  // behind the sparks and the flash
+        r.visible = false;
+        r.material();  // its own copy now, not at the first fast flight
+        juice.trail.emplace_back(&r);
+    }
+    // A ring of sparks where the end tube holds the ball.
+    EndTube& tube = *gs.endTube;
+    GameObject& burst = child(*tube.ballPosition, "CatchBurst");
+    ParticleSystem& p = addBurst(burst, rgb(1.0f, 0.95f, 0.6f), 40, 3.0f);
+    p.spread = 100;
+    p.lifetime = 0.6f;
+    p.size = 0.09f;
+    p.gravity = Vec3(0, -1.5f, 0);
+    juice.tubeBurst.reset(&p);
+    return juice;
 }
 
 }  // namespace zk::content

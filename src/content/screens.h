@@ -2,6 +2,7 @@
 // The UI screens, each built under the canvas `ui` and wired to the components it drives.
 #include "content/game_scene.h"
 #include "platform/scene/object.h"
+#include "platform/anim/anim.h"
 #include "platform/scene/scene.h"
 
 namespace zk::content {
@@ -11,6 +12,10 @@ struct Assets;
 // The HUD (level, clock, arrow counter, praise, progress bar, pause) and the loading indicator.
 void buildHud(GameObject& ui, Level& level, GameScene& gs);
 void buildLoading(GameObject& ui, Level& level);
+// The HUD's moving clips (the praise sentence's "show", the arrow counter's "add"), as usual or
+// calmed for "reduce motion": the calm ones fade without growing, bouncing or turning.
+AnimationClip praiseClip(bool calm);
+AnimationClip counterClip(bool calm);
 // The main menu and the tutorial overlay shown before the first level.
 void buildMenu(GameObject& ui, Zellik& zellik, Level& level, GameScene& gs);
 // The daily ranking, opened from the menu.

@@ -7,6 +7,7 @@
 #include "core/zone.h"
 #include "gadgets/end_tube.h"
 #include "platform/audio/audio.h"
+#include "ui/level_gui.h"
 #include "ui/settings.h"
 
 namespace zk::content {
@@ -106,6 +107,9 @@ void buildSettingsScreen(GameObject& ui, const Assets& a, Zellik& zellik, Level&
         acc.flashMat = a.flashMat;
         acc.flashAlpha = a.flashMat->color.w;
         for (const auto& f : gs.endTube->fireWorks) acc.fireWorks.push_back(f->particles);
+        acc.juice = gs.juice;
+        acc.calmClips.push_back({gs.levelGUI->perfecterText->animator, "show", praiseClip(false), praiseClip(true)});
+        acc.calmClips.push_back({gs.levelGUI->arrowsGUI->_animator, "add", counterClip(false), counterClip(true)});
         struct AccessRow {
             const char* name;
             const char* key;

@@ -114,7 +114,9 @@ void buildBall(GameObject& columnObj, Column& column, GameScene& gs) {
         auto& col = ballObj.addComponent<SphereCollider>();
         col.radius = kBallRadius;
         GameObject& model = child(ballObj, "Model");
-        GameObject& mesh = child(model, "Mesh");
+        // The landing squash scales this one; the stretch by speed scales the model above it.
+        GameObject& squash = child(model, "Squash");
+        GameObject& mesh = child(squash, "Mesh");
         ball.model.reset(&model);
         ball.mesh.reset(&mesh);
     }
@@ -141,6 +143,8 @@ std::vector<Ref<Zone>> buildZones(Scene& scene) {
         auto& zone = z.addComponent<Zone>();
         zone.skyBox = Material::sky(p.skyBottom, p.skyTop);
         for (Color c : p.octagons) zone.octagons.push_back(Material::create(c, ShaderKind::Lit));
+        const auto& loops = gameSounds().zoneLoops;
+        if (!loops.empty()) zone.music = loops[i % loops.size()];
         zones.emplace_back(&zone);
     }
     return zones;

@@ -20,5 +20,7 @@ FollowCamera& buildCameraRig(Scene& scene, const Assets& a, Ball& ball, GameScen
 // The level controller on levelObj (created before the templates, so it comes first in the scene).
 Level& buildLevel(GameObject& levelObj, Zellik& zellik, Column& column, FollowCamera& follow,
                   const std::vector<Ref<Zone>>& zones, MeshRenderer& sky, const Templates& t, GameScene& gs);
+// The feel effects (kick, squash, trail, the tube's burst), after the level and the camera rig.
+Juice& buildJuice(Scene& scene, const Assets& a, Level& level, GameScene& gs);
 
 }  // namespace zk::content

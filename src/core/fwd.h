@@ -8,6 +8,8 @@ class Column;
 class Block;
 class InitialBlock;
 class Zone;
+class Juice;
+class EdgeMarker;
 class Ball;
 class Nut;
 class FollowCamera;

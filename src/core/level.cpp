@@ -143,6 +143,7 @@ void Level::adClosed() { startSequence(CoClosed()); }
 
 void Level::gameStarted() {
     levelGUI->play();
+    if (music && music->clip) music->play();
     startTime = Time::time();
     spent = 0;
 }
@@ -208,6 +209,7 @@ void Level::goToMenu() {
 
 void Level::showSettings() {
     levelGUI->gameObject().setActive(false);
+    if (music) music->pause();
     Ref<Level> self(this);
     settings->show([self] { self->hideSettings(); });
     gameSpeed->setPaused(true);
@@ -216,6 +218,7 @@ void Level::showSettings() {
 void Level::hideSettings() {
     gameSpeed->setPaused(false);
     levelGUI->gameObject().setActive(true);
+    if (music) music->unPause();
 }
 
 void Level::reward(int count) {
@@ -271,6 +274,14 @@ Sequence Level::CoPlay() {
     if (Zone* z = getZone())
         if (z->skyBox) skyBox->setMaterial(z->skyBox->copy());
     column->setup();
+    if (music) {
+        // The zone's loop starts at the release; rendering it starts now, while the ball waits.
+        music->stop();
+        Zone* z = getZone();
+        music->clip = z ? z->music : nullptr;
+        music->preload();
+    }
+    levelLoop->preload();
     zellik->background->setActive(false);
     loading->setActive(false);
     levelGUI->arrowsGUI->reset();
@@ -279,6 +290,8 @@ Sequence Level::CoPlay() {
 }
 
 Sequence Level::CoLevelCompleted() {
+    // The climb's music gives way to the end loop.
+    if (music && music->isPlaying()) startSequence(FadeOut(music, 0.25f));
     co_await waitSeconds(0.3);
     levelLoop->play();
     co_await waitSeconds(1.7);

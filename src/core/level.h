@@ -33,6 +33,8 @@ public:
     Ref<TimeScaler> timeScaler;
     Ref<GameSpeed> gameSpeed;
     Ref<AdInterstitial> adInterstitial;  // none: no ads between levels
+    Ref<AudioSource> music;              // the zone's loop while the level is climbed; none: quiet
+    Ref<Juice> juice;                    // the feel effects; none: plain
     int number = 1;       // the level being played; set by gotItPlay / LevelUp
     float timeScale = 0;  // the level's speed as it started, for the reports
     float startTime = 0;  // scaled time of the release
@@ -116,6 +118,8 @@ public:
         v("timeScaler", timeScaler, required);
         v("gameSpeed", gameSpeed, required);
         v("adInterstitial", adInterstitial);
+        v("music", music);
+        v("juice", juice);
     }
 };
 

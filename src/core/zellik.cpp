@@ -57,6 +57,7 @@ void Zellik::goToMenu() {
     gameSpeed->reset();
     if (!loopMenu->isPlaying()) loopMenu->play();
     level->levelLoop->stop();
+    if (level->music) level->music->stop();
     level->stopAllSequences();
     level->column->stopAllSequences();
     level->column->ball->body->setKinematic(true);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio/audio.h"
 #include "platform/render/render.h"
 #include "platform/scene/component.h"
 
@@ -12,6 +13,7 @@ class Zone : public ComponentT<Zone> {
 public:
     std::shared_ptr<Material> skyBox;
     std::vector<std::shared_ptr<Material>> octagons;
+    std::shared_ptr<AudioClip> music;  // played while a level of this zone is climbed
 };
 
 }  // namespace zk

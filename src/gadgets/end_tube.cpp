@@ -3,6 +3,7 @@
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
+#include "core/juice.h"
 #include "core/level.h"
 #include "core/vibrations.h"
 #include "core/zone.h"
@@ -32,6 +33,7 @@ void EndTube::onTriggerEnter(Collider& other) {
     ball->gameObject().setPosition(ballPosition->position());
     column->levelCompleted();
     column->level->perfect("COMPLETED", 10);
+    if (column->level->juice) column->level->juice->caught();
     startSequence(CoFireWorks());
 }
 

@@ -5,6 +5,7 @@
 #include "core/ball.h"
 #include "core/block.h"
 #include "core/column.h"
+#include "core/juice.h"
 #include "core/level.h"
 #include "core/perfect.h"
 #include "gadgets/poper.h"
@@ -74,6 +75,7 @@ void Stoper::onTriggerEnter(Collider& other) {
     sound->pitch = Random::global().range(minpitch, maxpitch);
     sound->play();
     particles->play();
+    if (ball->column && ball->column->level && ball->column->level->juice) ball->column->level->juice->kick();
 }
 
 void WallDown::onCollisionEnter(const Collision& c) {

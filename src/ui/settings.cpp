@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/juice.h"
 #include "core/vibrations.h"
 #include "core/zellik.h"
 #include "platform/audio/audio.h"
@@ -109,6 +110,12 @@ void Accessibility::apply() {
     const bool calm = isOn(kReduceMotion);
     ParticleSystem::countScale = calm ? kCalmCount : 1.0f;
     ParticleSystem::speedScale = calm ? kCalmSpeed : 1.0f;
+    for (const CalmClip& c : calmClips)
+        if (c.animator) c.animator->addTriggerClip(c.trigger, calm ? c.calm : c.usual);
+    if (juice) {
+        juice->reduceMotion = calm;
+        juice->reduceFlash = soft;
+    }
 }
 
 void AccessButton::onEnable() {

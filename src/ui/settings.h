@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fwd.h"
+#include "platform/anim/anim.h"
 #include "platform/scene/component.h"
 #include "platform/ui/ui.h"
 
@@ -100,6 +101,14 @@ public:
     float flashAlpha = 0.55f;
     float softFlashAlpha = 0.15f;
     std::vector<Ref<ParticleSystem>> fireWorks;
+    Ref<Juice> juice;  // none: no feel effects to calm
+    // Clips that move, each with a calmer one for "reduce motion" (the same trigger either way).
+    struct CalmClip {
+        Ref<Animator> animator;
+        std::string trigger;
+        AnimationClip usual, calm;
+    };
+    std::vector<CalmClip> calmClips;
 
     // Calmer and softer effects: shares of the usual particle count, speed and brightness.
     static constexpr float kCalmCount = 0.4f;
@@ -111,7 +120,10 @@ public:
     // Reads the stored choices and applies all of them.
     void apply();
 
-    void visitRefs(RefVisitor& v) override { v("fireWorks", fireWorks, required); }
+    void visitRefs(RefVisitor& v) override {
+        v("fireWorks", fireWorks, required);
+        v("juice", juice);
+    }
 
 private:
     struct FireWorkLook {

@@ -6,6 +6,7 @@
 // All of it runs on the main thread. Sound plays in unscaled (real) time: the time scale never
 // slows a clip down; only a source's pitch does.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,7 @@ namespace zk {
 namespace audio_detail {
 struct BufferHandle;  // a clip's sample buffer on one OpenAL device
 class Driver;
+struct PendingRender;  // a deferred clip's render on its worker thread
 }  // namespace audio_detail
 
 // Mono PCM in [-1, 1]. Clips are shared (std::shared_ptr) between sources and are not changed
@@ -30,15 +32,30 @@ public:
     std::vector<float> samples;  // mono, -1..1
     std::string name;
 
-    // Duration in seconds at pitch 1.
-    float length() const {
-        return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.f;
-    }
+    // Duration in seconds at pitch 1 (a deferred clip's declared length until it is rendered).
+    float length() const;
+
+    // A clip whose samples are rendered on a worker thread the first time something asks for
+    // them (prepare(), or playing it on a device), so making it costs nothing at start-up. Until
+    // then it has no samples but already its length, so the silent backend keeps its time
+    // without ever rendering it. `render` must not touch state shared with the main thread.
+    static std::shared_ptr<AudioClip> deferred(std::string name, float seconds, int rate,
+                                               std::function<std::vector<float>()> render);
+    bool isDeferred() const { return pending_ != nullptr || deferredLength_ > 0; }
+    // Starts the render if it has not started yet; nothing for an ordinary clip.
+    void prepare();
+    // Are the samples there? Always true for an ordinary clip. Main thread: a finished render is
+    // moved into `samples` here.
+    bool ready();
+    // Blocks until the samples are there (tools and tests).
+    void wait();
 
 private:
     friend class audio_detail::Driver;
     friend class AudioSystem;
     mutable std::shared_ptr<audio_detail::BufferHandle> buffer_;  // backend cache, set on first play
+    std::shared_ptr<audio_detail::PendingRender> pending_;        // deferred render, until taken
+    float deferredLength_ = 0;
 };
 
 // A small synthesiser for the game's effects and music. Every call is deterministic: the same
@@ -158,6 +175,9 @@ public:
     float time() const;
     // One-shots of this source still sounding.
     int playingOneShots() const;
+    // Starts rendering a deferred `clip` now, so that it sounds at once when played later. Only
+    // on a sound device: the silent backend never needs the samples.
+    void preload();
 
     void onEnable() override;
     void onDisable() override;
@@ -212,6 +232,10 @@ private:
         uint64_t order = 0;          // start order, to steal the oldest one-shot
         unsigned long long startFrame = 0;  // engine frame in which it started
         int driverVoice = -1;        // backend voice, created on first use and kept
+        // A deferred clip still rendering: the voice is taken (the source plays, as far as the
+        // game can tell) and starts on the device once the samples are there.
+        bool waiting = false;
+        bool pausedWaiting = false;
     };
     float gainFor(const AudioSource& s, const Voice& v) const;
     Voice* allocate();

@@ -90,6 +90,7 @@ AudioSystem::Voice* AudioSystem::allocate() {
 void AudioSystem::release(Voice& v) {
     if (v.driverVoice >= 0) driver_->stop(v.driverVoice);
     v.inUse = false;
+    v.waiting = false;
     v.owner.reset();
     v.clip.reset();
 }
@@ -105,7 +106,10 @@ const AudioSystem::Voice* AudioSystem::mainVoice(const AudioSource& s) const {
 }
 
 void AudioSystem::play(AudioSource& s, std::shared_ptr<AudioClip> clip, bool oneShot, float volumeScale) {
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return;
+    if (!clip || clip->sampleRate <= 0) return;
+    // The silent backend needs only a clip's length, so a deferred clip is never rendered for it.
+    const bool waits = backend_ != Backend::Null && !clip->ready();
+    if (!waits && clip->samples.empty() && !(backend_ == Backend::Null && clip->length() > 0)) return;
     Voice* v = oneShot ? nullptr : mainVoice(s);
     if (!v) v = allocate();
     if (!v) return;
@@ -116,6 +120,12 @@ void AudioSystem::play(AudioSource& s, std::shared_ptr<AudioClip> clip, bool one
     v->volumeScale = std::isfinite(volumeScale) ? volumeScale : 1.f;
     v->order = nextOrder_++;
     v->startFrame = frameNow();
+    v->pausedWaiting = false;
+    v->waiting = waits;
+    if (v->waiting) {
+        driver_->stop(v->driverVoice);  // a main voice replaying a clip must not sound on meanwhile
+        return;
+    }
     driver_->start(v->driverVoice, *v->clip, paramsFor(gainFor(s, *v), s, oneShot));
 }
 
@@ -127,7 +137,9 @@ void AudioSystem::stopAll(const AudioSource& s) {
 void AudioSystem::pauseAll(const AudioSource& s, bool pause) {
     for (auto& v : voices_)
         if (v.inUse && v.owner.get() == &s) {
-            if (pause)
+            if (v.waiting)
+                v.pausedWaiting = pause;
+            else if (pause)
                 driver_->pause(v.driverVoice);
             else
                 driver_->resume(v.driverVoice);
@@ -142,6 +154,17 @@ void AudioSystem::audio() {
         AudioSource* s = v.owner.get();
         if (!s || !s->isActiveAndEnabled()) {
             release(v);
+            continue;
+        }
+        if (v.waiting) {
+            if (!v.clip->ready()) continue;
+            // Rendered: it starts now, from its beginning (music, for which a late start is
+            // better than a cut one).
+            v.waiting = false;
+            v.startFrame = frame;
+            driver_->start(v.driverVoice, *v.clip, paramsFor(gainFor(*s, v), *s, v.oneShot));
+            if (v.pausedWaiting) driver_->pause(v.driverVoice);
+            v.pausedWaiting = false;
             continue;
         }
         driver_->set(v.driverVoice, paramsFor(gainFor(*s, v), *s, v.oneShot));
@@ -182,6 +205,7 @@ void AudioSource::unPause() {
 bool AudioSource::isPlaying() const {
     if (AudioSystem* sys = AudioSystem::current()) {
         const auto* v = sys->mainVoice(*this);
+        if (v && v->waiting) return !v->pausedWaiting;
         return v && sys->driver_->state(v->driverVoice) == audio_detail::VoiceState::Playing;
     }
     if (!unheard_->playing || !clip) return false;
@@ -199,7 +223,7 @@ float AudioSource::time() const {
     AudioSystem* sys = AudioSystem::current();
     if (!sys) return 0;
     const auto* v = sys->mainVoice(*this);
-    return v ? static_cast<float>(sys->driver_->position(v->driverVoice)) : 0.f;
+    return v && !v->waiting ? static_cast<float>(sys->driver_->position(v->driverVoice)) : 0.f;
 }
 
 int AudioSource::playingOneShots() const {
@@ -208,9 +232,14 @@ int AudioSource::playingOneShots() const {
     int n = 0;
     for (const auto& v : sys->voices_)
         if (v.inUse && v.oneShot && v.owner.get() == this &&
-            sys->driver_->state(v.driverVoice) != audio_detail::VoiceState::Stopped)
+            (v.waiting || sys->driver_->state(v.driverVoice) != audio_detail::VoiceState::Stopped))
             ++n;
     return n;
+}
+
+void AudioSource::preload() {
+    AudioSystem* sys = AudioSystem::current();
+    if (clip && sys && sys->backend() != AudioSystem::Backend::Null) clip->prepare();
 }
 
 void AudioSource::onEnable() {

@@ -23,7 +23,7 @@ Camera::Camera(const Camera& o)
     : ComponentT<Camera>(o), fieldOfView(o.fieldOfView), nearClip(o.nearClip), farClip(o.farClip),
       cullingMask(o.cullingMask), backgroundColor(o.backgroundColor), clearColor(o.clearColor),
       depth(o.depth), targetTexture(o.targetTexture), orthographic(o.orthographic),
-      orthographicSize(o.orthographicSize) {}
+      orthographicSize(o.orthographicSize), viewOffset(o.viewOffset) {}
 
 Camera::~Camera() { RenderRegistry::remove(RenderRegistry::cameras(), this); }
 
@@ -58,7 +58,9 @@ constexpr float kMinDepth = 1e-6f;
 }  // namespace
 
 Mat4 Camera::viewMatrix() const {
-    return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(poseOf(*this));
+    Mat4 pose = poseOf(*this);
+    if (viewOffset != Vec3(0)) pose = pose * glm::translate(Mat4(1), viewOffset);
+    return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(pose);
 }
 
 Mat4 Camera::projectionMatrix() const {

@@ -32,6 +32,10 @@ public:
     std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
     bool orthographic = false;
     float orthographicSize = 5;  // half the view height in world units
+    // Moves the picture only, in the camera's own frame (a shake or a kick): viewMatrix() draws
+    // from the offset pose, while the screen mapping below and anything reading the object's
+    // pose keep to the camera's true place.
+    Vec3 viewOffset{0};
 
     // Pixels of the view, y from the bottom; z = distance in front of the camera along its view
     // direction (negative behind it).

@@ -1,6 +1,8 @@
 // Sound rendered into memory through OpenAL Soft's loopback device: what a player would hear.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "measure.h"
 #include "platform/audio/audio.h"
 #include "platform/loop/engine.h"
@@ -210,6 +212,34 @@ TEST(OutputDevice, OpensOrFallsBackToSilence) {
     std::vector<float> out(100 * kCh, 1.f);
     audio.render(out.data(), 100);
     EXPECT_EQ(rms(out), 0.0);
+}
+
+TEST_F(Loopback, DeferredClipRendersOnAWorkerAndSoundsOnceReady) {
+    // The worker waits for the test's word, so the clip is surely still rendering when played.
+    std::promise<void> go;
+    std::shared_future<void> word = go.get_future().share();
+    auto tone = Synth::tone(440, 1, Synth::Wave::Sine, kFlat, 0.5f);
+    auto clip = AudioClip::deferred("late", 1, kRate, [word, tone] {
+        word.wait();
+        return tone->samples;
+    });
+    AudioSource& s = makeSource(clip);
+    s.play();
+    EXPECT_TRUE(s.isPlaying()) << "playing, as far as the game can tell";
+    engine.frame();
+    EXPECT_EQ(rms(listen(0.1)), 0.0);
+    s.pause();
+    EXPECT_FALSE(s.isPlaying());
+    go.set_value();
+    clip->wait();
+    engine.frame();
+    EXPECT_EQ(rms(listen(0.1)), 0.0) << "paused while it rendered, it starts paused";
+    s.unPause();
+    engine.frame();
+    EXPECT_TRUE(s.isPlaying());
+    auto heard = listen(0.4);
+    EXPECT_GT(rms(heard), 0.05);
+    EXPECT_NEAR(zeroCrossings(heard, kRate / 10), 2 * 440 * 0.3, 4);
 }
 
 }  // namespace

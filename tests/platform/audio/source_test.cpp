@@ -1,6 +1,10 @@
 // AudioSource behaviour on the silent backend, which keeps the same state a device would.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/audio/audio.h"
 #include "platform/loop/engine.h"
 #include "platform/scene/scene.h"
@@ -270,6 +274,45 @@ TEST(SourceWithoutAudioSystem, StillKnowsWhenItsClipEnds) {
     EXPECT_TRUE(s.isPlaying());
     s.stop();
     EXPECT_FALSE(s.isPlaying());
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(DeferredClip, TheSilentBackendKeepsItsTimeWithoutEverRenderingIt) {
+    Engine engine;
+    auto& audio = engine.addSubsystem<AudioSystem>(AudioSystem::Backend::Null);
+    ASSERT_EQ(audio.backend(), AudioSystem::Backend::Null);
+    std::atomic<int> renders{0};
+    auto clip = AudioClip::deferred("later", 0.5f, 44100, [&renders] {
+        ++renders;
+        return std::vector<float>(22050, 0.1f);
+    });
+    EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+    auto& s = engine.scene().create("speaker").addComponent<AudioSource>();
+    s.clip = clip;
+    s.preload();
+    s.play();
+    EXPECT_TRUE(s.isPlaying());
+    int frames = 0;
+    while (s.isPlaying() && frames < 100) {
+        engine.frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30);
+    // Long enough for a render that had been started to have run (none should have).
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(renders, 0);
+    EXPECT_TRUE(clip->samples.empty());
+    // Asked for its samples, it renders once.
+    clip->wait();
+    clip->wait();
+    EXPECT_EQ(renders, 1);
+    EXPECT_EQ(clip->samples.size(), 22050u);
+    EXPECT_FLOAT_EQ(clip->length(), 0.5f);
 }
 
 }  // namespace

@@ -95,6 +95,26 @@ TEST(Camera, PerspectiveScaleFollowsTheFieldOfView) {
     expectNear(cam.worldToScreenPoint({0, 4, 4}), {250, 1000, 4});
 }
 
+TEST(Camera, ViewOffsetMovesThePictureButNotTheScreenMapping) {
+    Engine engine;
+    engine.input().setScreenSize(1000, 2000);
+    GameObject& o = engine.scene().create("Cam");
+    o.setPosition({1, 2, 3});
+    o.setRotation(angleAxisDegrees(90, kUp));
+    Camera& cam = o.addComponent<Camera>();
+    const Vec3 p{5, 2.5f, 1};
+    const Vec3 screen = cam.worldToScreenPoint(p);
+    const Mat4 view = cam.viewMatrix();
+    cam.viewOffset = {0, -0.2f, 0};
+    // Drawn from 0.2 below, along the camera's own down: the point sits 0.2 higher in view space.
+    const Vec4 before = view * Vec4(p, 1), after = cam.viewMatrix() * Vec4(p, 1);
+    expectNear(Vec3(after), Vec3(before) + Vec3(0, 0.2f, 0), 1e-4f);
+    expectNear(cam.worldToScreenPoint(p), screen, 1e-4f);
+    expectNear(o.position(), {1, 2, 3}, 0);
+    cam.viewOffset = Vec3(0);
+    EXPECT_EQ(cam.viewMatrix(), view);
+}
+
 TEST(Camera, MainIsTheEnabledScreenCameraWithTheLowestDepth) {
     Engine engine;
     EXPECT_EQ(Camera::main(), nullptr);

@@ -1,0 +1,56 @@
+#pragma once
+// The HUD's edge markers: when the next armed sign above the ball sits on a face the player cannot
+// see (two faces or more round from the front one), a small marker at that side of the screen,
+// level with the sign, says which way it lies. A tap on that side turns the sign's face towards
+// the player. The marker pulses gently unless "reduce motion" is on.
+#include <vector>
+
+#include "core/fwd.h"
+#include "platform/scene/component.h"
+
+namespace zk {
+
+class EdgeMarker : public ComponentT<EdgeMarker> {
+public:
+    Ref<Level> level;
+    Ref<GameObject> left;   // the markers, one per screen edge (UI objects)
+    Ref<GameObject> right;
+    float reach = 6;           // how far above the ball (units) the next sign is looked for
+    float hiddenAngle = 67.5f; // degrees round the column beyond which a face is out of sight
+    float bottom = 0.22f, top = 0.78f;  // the markers' range of heights, shares of the view
+
+    // After every update, so a sign that re-armed or fired this frame counts as it now is.
+    void lateUpdate() override;
+    void onDisable() override;
+
+    float lead = 1.5f;         // a sign in sight at most this far above the hidden one makes the marker needless
+
+    // The lowest armed upward sign above the ball within reach, or null.
+    Sign* nextSign();
+    // Where the marked sign lies: -1 left, 1 right, 0 in sight or none.
+    int side() const { return side_; }
+
+    void visitRefs(RefVisitor& v) override {
+        v("level", level, required);
+        v("left", left, required);
+        v("right", right, required);
+    }
+
+private:
+    void collect();
+    // The lowest armed upward sign above the ball within reach, in sight or out of it.
+    Sign* lowest(bool inSight);
+    float offFront(const Sign& s) const;
+    bool servedInSight(float yHidden);
+    void show(int side, float height);
+    RuntimeOnly<std::vector<Ref<Sign>>> signs_;  // the level's signs, gathered once per build
+    std::vector<Sign*> scratch_;
+    // The blocks the signs were gathered from (handles: a new block may reuse an old address).
+    RuntimeOnly<Ref<Block>> builtFirst_;
+    RuntimeOnly<Ref<Block>> builtLast_;
+    size_t builtCount_ = 0;
+    int side_ = 0;
+    float clock_ = 0;
+};
+
+}  // namespace zk
