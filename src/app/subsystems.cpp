@@ -26,7 +26,7 @@ void installSubsystems(Engine& engine, bool headless, Window* window) {
     engine.addSubsystem<HttpClient>();
     engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);
     if (headless || !window)
-        engine.addSubsystem<NullRenderer>();
+        engine.addSubsystem<NullRenderer>(false);
     else
         engine.addSubsystem<GLRenderer>(*window);
 }

@@ -34,6 +34,7 @@ void GameObject::refreshActive(std::vector<GameObject*>& changed) {
     bool want = scene_ && activeSelf_ && (parent_ ? parent_->activeInScene_ : true);
     if (want == activeInScene_) return;
     activeInScene_ = want;
+    if (scene_) scene_->markLive(this);
     changed.push_back(this);
     for (auto& c : children_) c->refreshActive(changed);
 }

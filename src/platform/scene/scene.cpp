@@ -30,6 +30,7 @@ void Scene::clear() {
         liveNulls_ = 0;
         for (int h = 0; h < 3; ++h) {
             hooks_[h].clear();
+            hookLive_[h].clear();
             hookNulls_[h] = 0;
         }
         roots.clear();
@@ -153,6 +154,7 @@ void Scene::registerComponent(Component* c) {
         if (c->idleHooks_ & (1 << h)) continue;
         c->hookSlot_[h] = static_cast<uint32_t>(hooks_[h].size());
         hooks_[h].push_back(c);
+        hookLive_[h].push_back(c->gameObject_ && c->gameObject_->activeInScene_);
     }
 }
 
@@ -168,8 +170,16 @@ void Scene::dropHook(Component* c, int hook) {
     uint32_t& slot = c->hookSlot_[hook];
     if (slot == UINT32_MAX) return;
     hooks_[hook][slot] = nullptr;
+    hookLive_[hook][slot] = 0;
     slot = UINT32_MAX;
     ++hookNulls_[hook];
+}
+
+void Scene::markLive(const GameObject* o) {
+    const uint8_t live = o->activeInScene_;
+    for (const auto& c : o->components_)
+        for (int h = 0; h < 3; ++h)
+            if (c->hookSlot_[h] != UINT32_MAX) hookLive_[h][c->hookSlot_[h]] = live;
 }
 
 void Scene::componentAttached(Component* c) {
@@ -247,7 +257,10 @@ void Scene::destroyNow(GameObject* obj) {
         for (auto& c : o->children_) stack.push_back(c.get());
     }
     // The whole subtree is out of the scene before the first onDisable, as after a deactivation.
-    for (GameObject* o : subtree) o->activeInScene_ = false;
+    for (GameObject* o : subtree) {
+        o->activeInScene_ = false;
+        markLive(o);
+    }
     for (GameObject* o : subtree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
@@ -303,7 +316,12 @@ void Scene::flushDestroyed() {
         if (hookNulls_[h] == 0) continue;
         auto& list = hooks_[h];
         list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-        for (size_t i = 0; i < list.size(); ++i) list[i]->hookSlot_[h] = static_cast<uint32_t>(i);
+        auto& live = hookLive_[h];
+        live.resize(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            list[i]->hookSlot_[h] = static_cast<uint32_t>(i);
+            live[i] = list[i]->gameObject_ && list[i]->gameObject_->activeInScene_;
+        }
         hookNulls_[h] = 0;
     }
 }
@@ -333,7 +351,9 @@ bool Scene::startIfDue(Component* c) {
 void Scene::tickFixed() {
     auto& list = hooks_[0];
     const size_t n = list.size();
+    const auto& live = hookLive_[0];
     for (size_t i = 0; i < n; ++i) {
+        if (!live[i]) continue;
         Component* c = list[i];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (!startIfDue(c)) continue;
@@ -345,7 +365,9 @@ void Scene::tickFixed() {
 void Scene::tickUpdate() {
     auto& list = hooks_[1];
     const size_t n = list.size();
+    const auto& live = hookLive_[1];
     for (size_t i = 0; i < n; ++i) {
+        if (!live[i]) continue;
         Component* c = list[i];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (!startIfDue(c)) continue;
@@ -357,7 +379,9 @@ void Scene::tickUpdate() {
 void Scene::tickLate() {
     auto& list = hooks_[2];
     const size_t n = list.size();
+    const auto& live = hookLive_[2];
     for (size_t i = 0; i < n; ++i) {
+        if (!live[i]) continue;
         Component* c = list[i];
         if (!c || !c->hasStarted() || !c->isActiveAndEnabled()) continue;
         c->lateUpdate();
