@@ -1,6 +1,7 @@
 #include "platform/scene/scene.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/loop/engine.h"
@@ -346,14 +347,29 @@ bool Scene::startIfDue(Component* c) {
     return true;
 }
 
+namespace {
+// The next index from `i` on (below `n`) whose flag is set, or `n`. Components of one object and
+// of one block sit side by side in the lists, so whole runs of them are skipped eight at a time.
+size_t nextLive(const std::vector<uint8_t>& live, size_t i, size_t n) {
+    const uint8_t* p = live.data();
+    while (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word) break;
+        i += 8;
+    }
+    while (i < n && !p[i]) ++i;
+    return i;
+}
+}  // namespace
+
 // start() comes before a component's first fixedUpdate or update, whichever list reaches it
 // first; a component with neither stays in both lists until its first tick, so it starts too.
 void Scene::tickFixed() {
     auto& list = hooks_[0];
     const size_t n = list.size();
     const auto& live = hookLive_[0];
-    for (size_t i = 0; i < n; ++i) {
-        if (!live[i]) continue;
+    for (size_t i = nextLive(live, 0, n); i < n; i = nextLive(live, i + 1, n)) {
         Component* c = list[i];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (!startIfDue(c)) continue;
@@ -366,8 +382,7 @@ void Scene::tickUpdate() {
     auto& list = hooks_[1];
     const size_t n = list.size();
     const auto& live = hookLive_[1];
-    for (size_t i = 0; i < n; ++i) {
-        if (!live[i]) continue;
+    for (size_t i = nextLive(live, 0, n); i < n; i = nextLive(live, i + 1, n)) {
         Component* c = list[i];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (!startIfDue(c)) continue;
@@ -380,8 +395,7 @@ void Scene::tickLate() {
     auto& list = hooks_[2];
     const size_t n = list.size();
     const auto& live = hookLive_[2];
-    for (size_t i = 0; i < n; ++i) {
-        if (!live[i]) continue;
+    for (size_t i = nextLive(live, 0, n); i < n; i = nextLive(live, i + 1, n)) {
         Component* c = list[i];
         if (!c || !c->hasStarted() || !c->isActiveAndEnabled()) continue;
         c->lateUpdate();
