@@ -26,6 +26,7 @@
 #include "core/column.h"
 #include "core/level.h"
 #include "core/zellik.h"
+#include "ui/level_gui.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/services/prefs.h"
@@ -257,17 +258,21 @@ void climb(benchmark::State& state, const int levelNo, const unsigned seed) {
             return;
         }
         long n = 0;
+        bool completed = false;
         const double t0 = Time::timeExact();
         const double w0 = wallSeconds(), c0 = threadCpuSeconds();
         while (!g.gs.ball->body->isKinematic() && n < 60L * 600) {
+            // Traced like counted: the frames after the warm-up while the level runs (the
+            // frame that completes it is traced but not counted).
+            t_tracing = g_traceFd >= 0 && n >= kWarmFrames && !completed;
             const unsigned long long a0 = allocCount();
             g.engine->frame();
             const long a = long(allocCount() - a0);
             // The frame that reaches the end tube completes the level (progress saved, the end
-            // screen shown): the level is no longer running.
-            const bool completed = g.gs.ball->body->isKinematic();
+            // screen shown): the level is no longer running, here or in the frames until the
+            // ball is caught.
+            completed = completed || !g.gs.level->levelGUI->playing || g.gs.ball->body->isKinematic();
             if (++n > kWarmFrames && !completed) {
-                t_tracing = g_traceFd >= 0;
                 ++steadyFrames;
                 steadyAllocs += a;
                 allocFrames += a > 0;
