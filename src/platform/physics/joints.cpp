@@ -118,7 +118,11 @@ void WorldImpl::configureJoint(JointRec* j, bool build) {
     const bool autoConfigure = h ? h->autoConfigureConnectedAnchor : s->autoConfigureConnectedAnchor;
     const bool enableCollision = h ? h->enableCollision : s->enableCollision;
 
-    BodyRec* a = ownBodyOf(comp);
+    if (j->ownGen != bodiesGen) {
+        j->ownBody = ownBodyOf(comp);
+        j->ownGen = bodiesGen;
+    }
+    BodyRec* a = j->ownBody;
     BodyRec* b = nullptr;
     if (connected) {
         b = connected->rec_.value;

@@ -202,6 +202,7 @@ void WorldImpl::addBody(Rigidbody* r) {
     r->rec_.value = b;
     bodies.push_back(std::move(rec));
     attachDirty = true;
+    ++bodiesGen;
 }
 
 void WorldImpl::removeBody(BodyRec* b) {
@@ -223,6 +224,7 @@ void WorldImpl::removeBody(BodyRec* b) {
         bodies.erase(it);
     }
     attachDirty = true;
+    ++bodiesGen;
 }
 
 void WorldImpl::addCollider(Collider* comp) {
@@ -350,6 +352,9 @@ void WorldImpl::detach(ColliderRec* c) {
 // ---- structure ----------------------------------------------------------------------------------
 
 void WorldImpl::refreshAttachments() {
+    // No body came or went and no object changed parent: every collider keeps its body.
+    if (!attachDirty && hierarchySeen == GameObject::hierarchyStamp()) return;
+    hierarchySeen = GameObject::hierarchyStamp();
     for (auto& up : colliders) {
         ColliderRec* c = up.get();
         GameObject* parent = c->comp->gameObject().parent();
@@ -367,7 +372,8 @@ void WorldImpl::refreshAttachments() {
 void WorldImpl::checkCollider(ColliderRec* c) {
     Collider* comp = c->comp;
     GameObject& obj = comp->gameObject();
-    if (obj.poseVersion() != c->seenPose) {
+    c->poseNow = obj.poseVersion();
+    if (c->poseNow != c->seenPose) {
         const Vec3 s = lossyScale(obj);
         const bool finiteScale = std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
         if (finiteScale && !nearlyEqual(s, c->scale)) {
@@ -784,7 +790,8 @@ void WorldImpl::updateOwn(ColliderRec* c) {
 
 void WorldImpl::syncOwnIn(ColliderRec* c) {
     if (!c->ownInWorld) return;
-    const uint32_t v = c->comp->gameObject().poseVersion();
+    // Read by checkCollider in this sync; nothing since has moved an object.
+    const uint32_t v = c->poseNow;
     if (v == c->seenPose) return;
     c->seenPose = v;
     btRigidBody* o = c->own.get();

@@ -73,6 +73,7 @@ struct ColliderRec {
     ObjTag tag;
     int layer = 0;
     uint32_t seenPose = 0;
+    uint32_t poseNow = 0;              // the object's pose version as read at the start of this sync
     bool ownDirty = true;              // own object needs (re)adding with new flags or filter
 };
 
@@ -126,6 +127,9 @@ struct JointRec {
     bool haveRef = false;
     Quat refRel = identityQuat();   // rotation of A relative to B when first configured
     uint64_t ignoreKey = 0;         // body pair whose collisions this joint switches off
+    // The body of the joint's own object as last looked up, good while WorldImpl::bodiesGen holds.
+    BodyRec* ownBody = nullptr;
+    uint32_t ownGen = 0;
 };
 
 // One touching pair found after a step. lo/hi are collider ids, lo < hi.
@@ -173,6 +177,8 @@ struct WorldImpl : btOverlapFilterCallback {
     uint32_t stepNo = 1;        // counts syncs: what ObjTag::movedStep compares with
 
     uint32_t nextId = 1;
+    uint32_t bodiesGen = 1;     // bumped whenever a body joins or leaves
+    uint64_t hierarchySeen = 0; // GameObject::hierarchyStamp() when attachments were last refreshed
     std::vector<std::unique_ptr<BodyRec>> bodies;
     // Records of bodies that left the world, reused by the next to join: pooled objects with
     // bodies (a fan's rings) come and go every few steps without allocating.

@@ -100,7 +100,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
         auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == this; });
         self = std::move(*it);
         v.erase(it);
-        parent_ = nullptr;
+        linkParent(nullptr);
     } else {
         return;  // a template root stays where its scene keeps it
     }
@@ -110,7 +110,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
         // A template part moved under a live object becomes live with it.
         newParent->scene_->adopt(std::move(self), newParent);
     } else if (newParent) {
-        parent_ = newParent;
+        linkParent(newParent);
         newParent->children_.push_back(std::move(self));
     }
     markPoseDirty();

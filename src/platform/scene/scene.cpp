@@ -45,7 +45,7 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
     auto obj = std::make_unique<GameObject>(std::move(name));
     GameObject& ref = *obj;
     if (parent && parent->isTemplate()) {
-        obj->parent_ = parent;
+        obj->linkParent(parent);
         parent->children_.push_back(std::move(obj));
     } else {
         adopt(std::move(obj), parent);
@@ -64,7 +64,7 @@ GameObject& Scene::createChild(GameObject& parent, std::string name) {
     if (parent.scene_) {
         parent.scene_->adopt(std::move(obj), &parent);
     } else {
-        obj->parent_ = &parent;
+        obj->linkParent(&parent);
         parent.children_.push_back(std::move(obj));
     }
     return ref;
@@ -96,7 +96,7 @@ std::unique_ptr<GameObject> Scene::copyTree(const GameObject& src, CloneState& m
     }
     for (auto& ch : src.children()) {
         auto childCopy = copyTree(*ch, map);
-        childCopy->parent_ = dst.get();
+        childCopy->linkParent(dst.get());
         dst->children_.push_back(std::move(childCopy));
     }
     return dst;
@@ -108,7 +108,7 @@ GameObject& Scene::instantiate(const GameObject& original, GameObject* parent) {
     for (Component* c : map.copies) c->visitRefs(map);
     GameObject& ref = *root;
     if (parent && parent->isTemplate()) {
-        root->parent_ = parent;
+        root->linkParent(parent);
         parent->children_.push_back(std::move(root));
     } else {
         adopt(std::move(root), parent);
@@ -118,7 +118,7 @@ GameObject& Scene::instantiate(const GameObject& original, GameObject* parent) {
 
 void Scene::adopt(std::unique_ptr<GameObject> obj, GameObject* parent) {
     GameObject* raw = obj.get();
-    raw->parent_ = parent;
+    raw->linkParent(parent);
     if (parent)
         parent->children_.push_back(std::move(obj));
     else
@@ -143,7 +143,7 @@ std::unique_ptr<GameObject> Scene::detach(GameObject* obj) {
     auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == obj; });
     std::unique_ptr<GameObject> self = std::move(*it);
     v.erase(it);
-    obj->parent_ = nullptr;
+    obj->linkParent(nullptr);
     return self;
 }
 
