@@ -91,6 +91,16 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     gContactAddedCallback = combineMaterials;
     awakeKinematic.reserve(256);
     spareBodies.reserve(256);
+    joints.reserve(64);
+    spareJoints.reserve(64);
+    // Records for the bodies that come and go during a level (pooled rings, hammers of blocks
+    // shown again), with room for their colliders: the first of them allocates nothing either.
+    for (int i = 0; i < 16; ++i) {
+        auto rec = std::make_unique<BodyRec>();
+        rec->colliders.reserve(8);
+        rec->children.reserve(8);
+        spareBodies.push_back(std::move(rec));
+    }
 }
 
 WorldImpl::~WorldImpl() {
@@ -163,7 +173,7 @@ bool WorldImpl::pairAllowed(const ObjTag& a, const ObjTag& b) const {
         return false;
     }
     if (a.bodyId != 0 && b.bodyId != 0 && !ignoredPairs.empty() &&
-        ignoredPairs.count(pairKey(a.bodyId, b.bodyId)))
+        ignoredPairs.contains(pairKey(a.bodyId, b.bodyId)))
         return false;
     return true;
 }
@@ -183,6 +193,8 @@ void WorldImpl::addBody(Rigidbody* r) {
         *rec = BodyRec();
         colliders.clear();
         children.clear();
+        colliders.reserve(8);
+        children.reserve(8);
         rec->colliders = std::move(colliders);
         rec->children = std::move(children);
         rec->empty = std::move(empty);

@@ -3,6 +3,7 @@
 // physics sources include this.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -34,6 +35,42 @@ struct ObjTag {
 };
 
 struct WorldImpl;
+
+// Counts per body pair, sorted by key. A joint coming into the world (a block shown again) adds
+// its pair and one leaving takes it out: with room kept for them, neither allocates.
+class PairCounts {
+public:
+    PairCounts() { v_.reserve(64); }
+    bool empty() const { return v_.empty(); }
+    bool contains(uint64_t key) const {
+        auto it = lower(key);
+        return it != v_.end() && it->first == key;
+    }
+    // The count of `key`, added at 0 when absent.
+    int& at(uint64_t key) {
+        auto it = lower(key);
+        if (it == v_.end() || it->first != key) it = v_.insert(it, {key, 0});
+        return it->second;
+    }
+    // Lowers the count of `key`; true when it reached 0 and the pair went.
+    bool release(uint64_t key) {
+        auto it = lower(key);
+        if (it == v_.end() || it->first != key) return false;
+        if (--it->second > 0) return false;
+        v_.erase(it);
+        return true;
+    }
+
+private:
+    using Vec = std::vector<std::pair<uint64_t, int>>;
+    Vec::const_iterator lower(uint64_t key) const {
+        return std::lower_bound(v_.begin(), v_.end(), key, [](const auto& p, uint64_t k) { return p.first < k; });
+    }
+    Vec::iterator lower(uint64_t key) {
+        return std::lower_bound(v_.begin(), v_.end(), key, [](const auto& p, uint64_t k) { return p.first < k; });
+    }
+    Vec v_;
+};
 
 // Puts Bullet's allocations on the block pool (once per process). Runs before main and again,
 // harmlessly, when a world is made.
@@ -186,10 +223,11 @@ struct WorldImpl : btOverlapFilterCallback {
     std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the world, ascending id
     std::vector<std::unique_ptr<ColliderRec>> parked;     // out of the world, kept built
     std::vector<std::unique_ptr<JointRec>> joints;
+    std::vector<std::unique_ptr<JointRec>> spareJoints;  // records of joints that left, reused
     // Shapes a body's compound (or the body itself) may still point at until that body is rebuilt
     // in the next sync; freed at the end of it.
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
-    std::unordered_map<uint64_t, int> ignoredPairs;  // body pairs that never collide (joints)
+    PairCounts ignoredPairs;  // body pairs that never collide (joints)
 
     std::vector<PairHit> touching;   // sorted by key: the pairs touching after the last step
     std::vector<Event> events;
