@@ -262,8 +262,15 @@ bool averageMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
 btVector3 bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 btTransform at(const Vec3& p) { return btTransform(btQuaternion::getIdentity(), bt(p)); }
 
+btDefaultCollisionConstructionInfo pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 struct BareLevel {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{pools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -36,6 +36,16 @@ struct ObjTag {
 
 struct WorldImpl;
 
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms (4.4 MB,
+// taken at start-up whatever the scene). A level has a few dozen pairs in the world; what goes
+// beyond the pools comes from the block pool.
+inline btDefaultCollisionConstructionInfo collisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 // Counts per body pair, sorted by key. A joint coming into the world (a block shown again) adds
 // its pair and one leaving takes it out: with room kept for them, neither allocates.
 class PairCounts {
@@ -200,7 +210,7 @@ struct WorldImpl : btOverlapFilterCallback {
     ~WorldImpl() override;
 
     PhysicsWorld* owner;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{collisionPools()};
     Dispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
