@@ -53,6 +53,12 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
                                  rgb(1, 1, 0.85f));
         pt.sentenceA.reset(sa);
         pt.sentenceB.reset(sb);
+        // Every praise the level can show: the streaks', the end tube's and the teleport's.
+        std::vector<std::string> praises = Perfecter::sentences;
+        praises.push_back("COMPLETED");
+        praises.push_back("TO THE MOON");
+        sa->upcoming = praises;
+        sb->upcoming = praises;
         auto& pan = praise.addComponent<Animator>();
         pan.useUnscaledTime = true;
         Tween grow{"", Tween::Property::LocalScale, Vec4(0.3f, 0.3f, 1, 0), Vec4(1, 1, 1, 0), 0, 0.3f, Ease::OutBack};

@@ -95,7 +95,7 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     spareJoints.reserve(64);
     // Records for the bodies that come and go during a level (pooled rings, hammers of blocks
     // shown again), with room for their colliders: the first of them allocates nothing either.
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 64; ++i) {
         auto rec = std::make_unique<BodyRec>();
         rec->colliders.reserve(8);
         rec->children.reserve(8);
@@ -184,6 +184,9 @@ void WorldImpl::addBody(Rigidbody* r) {
     std::unique_ptr<BodyRec> rec;
     if (spareBodies.empty()) {
         rec = std::make_unique<BodyRec>();
+        // Room for when it comes back as a spare.
+        rec->colliders.reserve(8);
+        rec->children.reserve(8);
     } else {
         // A fresh record in a spare one's place, keeping the room of its lists and its empty shape.
         rec = std::move(spareBodies.back());
@@ -215,6 +218,7 @@ void WorldImpl::addBody(Rigidbody* r) {
     bodies.push_back(std::move(rec));
     attachDirty = true;
     ++bodiesGen;
+    ++bodiesJoined;
 }
 
 void WorldImpl::removeBody(BodyRec* b) {
@@ -903,8 +907,11 @@ namespace zk {
 void PhysicsWorld::physicsStep(double dt) {
     if (dt <= 0) return;
     physics_detail::WorldImpl& w = *impl_;
-    // Bodies joining (a level's build, blocks shown again) may have taken the pool's spare blocks.
-    const bool joined = w.attachDirty;
+    // Many bodies joining at once (a level's build) may have taken the pool's spare blocks: the
+    // pool is topped up then. One joining in the middle of a level (a fan's ring) takes from what
+    // is left, without a malloc.
+    const bool joined = w.bodiesJoined >= 4;
+    w.bodiesJoined = 0;
     w.sync(dt);
     if (joined) physics_detail::keepBulletScratch();
     w.world.stepSimulation(btScalar(dt), 0);

@@ -225,6 +225,7 @@ struct WorldImpl : btOverlapFilterCallback {
 
     uint32_t nextId = 1;
     uint32_t bodiesGen = 1;     // bumped whenever a body joins or leaves
+    int bodiesJoined = 0;       // bodies that joined since the last step
     uint64_t hierarchySeen = 0; // GameObject::hierarchyStamp() when attachments were last refreshed
     std::vector<std::unique_ptr<BodyRec>> bodies;
     // Records of bodies that left the world, reused by the next to join: pooled objects with
