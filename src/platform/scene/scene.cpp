@@ -309,20 +309,36 @@ void Scene::flushDestroyed() {
             if (GameObject* o = ro.get()) destroyNow(o);
     }
     if (liveNulls_ > 0) {
-        live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
-        for (size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
+        size_t kept = 0;
+        for (size_t i = 0; i < live_.size(); ++i) {
+            if (!live_[i]) continue;
+            if (kept != i) {
+                live_[kept] = live_[i];
+                live_[kept]->liveIndex_ = kept;
+            }
+            ++kept;
+        }
+        live_.resize(kept);
         liveNulls_ = 0;
     }
     for (int h = 0; h < 3; ++h) {
         if (hookNulls_[h] == 0) continue;
         auto& list = hooks_[h];
-        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        // The flags move with their entries.
         auto& live = hookLive_[h];
-        live.resize(list.size());
+        size_t kept = 0;
         for (size_t i = 0; i < list.size(); ++i) {
-            list[i]->hookSlot_[h] = static_cast<uint32_t>(i);
-            live[i] = list[i]->gameObject_ && list[i]->gameObject_->activeInScene_;
+            if (!list[i]) continue;
+            // Entries before the first gap keep their slot: only those that move are touched.
+            if (kept != i) {
+                list[kept] = list[i];
+                live[kept] = live[i];
+                list[kept]->hookSlot_[h] = static_cast<uint32_t>(kept);
+            }
+            ++kept;
         }
+        list.resize(kept);
+        live.resize(kept);
         hookNulls_[h] = 0;
     }
 }
