@@ -3,6 +3,7 @@
 //   Level40Climb   an autoplayed climb of level 40 from the release to the end tube: CPU time of
 //                  one frame (logic and physics steps), simulated seconds per wall second, and
 //                  heap allocations per frame once the level runs
+//   Level60Climb, Level100Climb   the same for levels 60 and 100
 // Heap allocations are counted by the allocation functions below, which every allocation of the
 // process goes through (C++ and C, the game's and its libraries').
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@
 #include "core/column.h"
 #include "core/level.h"
 #include "core/zellik.h"
+#include "ui/level_gui.h"
 #include "platform/loop/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/services/prefs.h"
@@ -183,9 +185,9 @@ struct Game {
     GameScene gs;
     Autoplayer* autoplayer = nullptr;
 
-    explicit Game(bool withAutoplayer) {
+    explicit Game(bool withAutoplayer, unsigned seed = kSeed) {
         Prefs::setInstance(Prefs::inMemory());
-        Random::global().initState(kSeed);
+        Random::global().initState(seed);
         engine = std::make_unique<Engine>(EngineOptions{true, 1.0 / 60.0});
         engine->input().setScreenSize(1080, 1920);
         installSubsystems(*engine, true);
@@ -238,35 +240,39 @@ void BM_ColumnSetup(benchmark::State& state) {
 BENCHMARK(BM_ColumnSetup)->Unit(benchmark::kMicrosecond);
 
 // One iteration is one whole climb; the scene is rebuilt (untimed) for each so every climb is
-// the same seeded level 40. Level 39 is played first in the same session, as a player gets
-// there: pools and caches are warm when level 40 starts.
-void BM_Level40Climb(benchmark::State& state) {
+// the same seeded level. The level before it is played first in the same session, as a player
+// gets there: pools and caches are warm when the level starts.
+void climb(benchmark::State& state, const int levelNo, const unsigned seed) {
     double wall = 0, cpu = 0, scaled = 0;
     long frames = 0, steadyFrames = 0, steadyAllocs = 0, allocFrames = 0, maxAllocs = 0;
     int failed = 0;
     for (auto _ : state) {
-        Game g(true);
-        bool started = g.playUntilRelease(kLevel - 1);
+        Game g(true, seed);
+        bool started = g.playUntilRelease(levelNo - 1);
         for (int i = 0; started && i < 60 * 600; ++i) {
-            if (g.gs.level->number == kLevel && g.released()) break;
+            if (g.gs.level->number == levelNo && g.released()) break;
             g.engine->frame();
         }
-        if (!started || g.gs.level->number != kLevel || !g.released()) {
-            state.SkipWithError("level 40 did not start");
+        if (!started || g.gs.level->number != levelNo || !g.released()) {
+            state.SkipWithError("the level did not start");
             return;
         }
         long n = 0;
+        bool completed = false;
         const double t0 = Time::timeExact();
         const double w0 = wallSeconds(), c0 = threadCpuSeconds();
         while (!g.gs.ball->body->isKinematic() && n < 60L * 600) {
+            // Traced like counted: the frames after the warm-up while the level runs (the
+            // frame that completes it is traced but not counted).
+            t_tracing = g_traceFd >= 0 && n >= kWarmFrames && !completed;
             const unsigned long long a0 = allocCount();
             g.engine->frame();
             const long a = long(allocCount() - a0);
             // The frame that reaches the end tube completes the level (progress saved, the end
-            // screen shown): the level is no longer running.
-            const bool completed = g.gs.ball->body->isKinematic();
+            // screen shown): the level is no longer running, here or in the frames until the
+            // ball is caught.
+            completed = completed || !g.gs.level->levelGUI->playing || g.gs.ball->body->isKinematic();
             if (++n > kWarmFrames && !completed) {
-                t_tracing = g_traceFd >= 0;
                 ++steadyFrames;
                 steadyAllocs += a;
                 allocFrames += a > 0;
@@ -293,7 +299,15 @@ void BM_Level40Climb(benchmark::State& state) {
     state.counters["maxAllocsInFrame"] = double(maxAllocs);
     state.counters["notCompleted"] = failed;
 }
+// From level 40 on every block template is in play and the time scale no longer rises, so the
+// same seed would build the same column at 60 and 100: each level has a seed of its own, and
+// the three climbs are three different columns.
+void BM_Level40Climb(benchmark::State& state) { climb(state, 40, kSeed); }
+void BM_Level60Climb(benchmark::State& state) { climb(state, 60, kSeed + 60); }
+void BM_Level100Climb(benchmark::State& state) { climb(state, 100, kSeed + 100); }
 BENCHMARK(BM_Level40Climb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level60Climb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level100Climb)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

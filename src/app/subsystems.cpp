@@ -31,7 +31,7 @@ void installSubsystems(Engine& engine, bool headless, Window* window, bool recor
                                      : headless  ? AudioSystem::Backend::Null
                                                  : AudioSystem::Backend::OpenAL);
     if (headless || !window)
-        engine.addSubsystem<NullRenderer>();
+        engine.addSubsystem<NullRenderer>(false);
     else
         engine.addSubsystem<GLRenderer>(*window);
 }

@@ -77,6 +77,12 @@ void buildHud(GameObject& ui, Level& level, GameScene& gs) {
                                  rgb(1, 1, 0.85f));
         pt.sentenceA.reset(sa);
         pt.sentenceB.reset(sb);
+        // Every praise the level can show: the streaks', the end tube's and the teleport's.
+        std::vector<std::string> praises = Perfecter::sentences;
+        praises.push_back("COMPLETED");
+        praises.push_back("TO THE MOON");
+        sa->upcoming = praises;
+        sb->upcoming = praises;
         auto& pan = praise.addComponent<Animator>();
         pan.useUnscaledTime = true;
         pan.addTriggerClip("show", praiseClip(false));

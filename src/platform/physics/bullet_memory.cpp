@@ -24,7 +24,7 @@ void keepBulletScratch() {
     // Bullet's collision tests make small scratch arrays (the manifolds of a compound's children)
     // that come and go within a step: a few blocks of each small size wait for them, even when a
     // level's build has just taken every block there was.
-    for (std::size_t size = 16; size <= 2048; size += 16) blockPool::reserve(size, size <= 256 ? 4 : 2);
+    for (std::size_t size = 16; size <= 2048; size += 16) blockPool::reserve(size, size <= 256 ? 8 : 4);
 }
 
 namespace {

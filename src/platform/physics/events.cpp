@@ -168,11 +168,26 @@ void WorldImpl::dispatchEvents() {
         const ColliderRec* c = liveCollider(s.id);
         return c && c->comp == s.collider;
     };
+    // Whether some component of the collider's object or of its body's object hears the stay
+    // of a pair (most colliders of a level rest against the floor or hold the ball with nobody
+    // listening).
+    auto hearsStay = [](const ColliderRec* c, bool trigger) {
+        const GameObject* targets[2] = {&c->comp->gameObject(), c->body ? &c->body->comp->gameObject() : nullptr};
+        for (const GameObject* g : targets) {
+            if (!g) continue;
+            for (const auto& comp : g->components())
+                if (comp->isActiveAndEnabled() && !(trigger ? comp->triggerStayIdle() : comp->collisionStayIdle()))
+                    return true;
+        }
+        return false;
+    };
     for (const Event& e : evs) {
         // A pair whose side left the world during an earlier event of this step is not reported;
         // once an event is under way, each side hears it while it is itself still in the world.
         const ColliderRec* recs[2] = {liveCollider(e.hit.lo), liveCollider(e.hit.hi)};
         if (!recs[0] || !recs[1]) continue;
+        if (e.type == Event::Type::Stay && !hearsStay(recs[0], e.hit.trigger) && !hearsStay(recs[1], e.hit.trigger))
+            continue;
         // Records may go while callbacks run: keep what each side needs by value. Components and
         // objects themselves stay valid until the end of the frame (destruction is deferred).
         Side sides[2];
@@ -194,12 +209,19 @@ void WorldImpl::dispatchEvents() {
 
             GameObject* targets[2] = {&r.collider->gameObject(), nullptr};
             if (r.body && &r.body->gameObject() != targets[0]) targets[1] = &r.body->gameObject();
+            // Only a callback can take the receiver out of the world; it is checked again
+            // after each one that ran.
+            bool called = false;
             for (GameObject* g : targets) {
                 if (!g) continue;
                 for (size_t ci = 0; ci < g->components().size(); ++ci) {
-                    if (!live(r)) break;  // a callback took the receiver out of the world
+                    if (called && !live(r)) break;  // a callback took the receiver out of the world
+                    called = false;
                     Component* c = g->components()[ci].get();
                     if (!c->isActiveAndEnabled()) continue;
+                    if (e.type == Event::Type::Stay && (e.hit.trigger ? c->triggerStayIdle() : c->collisionStayIdle()))
+                        continue;
+                    called = true;
                     if (e.hit.trigger) {
                         switch (e.type) {
                             case Event::Type::Enter: c->onTriggerEnter(*o.collider); break;

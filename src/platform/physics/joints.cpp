@@ -33,7 +33,14 @@ BodyRec* WorldImpl::ownBodyOf(const Component* j) const {
 }
 
 void WorldImpl::addJoint(Component* comp, bool hinge) {
-    auto rec = std::make_unique<JointRec>();
+    std::unique_ptr<JointRec> rec;
+    if (spareJoints.empty()) {
+        rec = std::make_unique<JointRec>();
+    } else {
+        rec = std::move(spareJoints.back());
+        spareJoints.pop_back();
+        *rec = JointRec();
+    }
     JointRec* j = rec.get();
     j->world = this;
     j->id = nextId++;
@@ -54,7 +61,10 @@ void WorldImpl::removeJoint(JointRec* j) {
     else
         static_cast<SpringJoint*>(j->comp)->rec_.value = nullptr;
     auto it = std::find_if(joints.begin(), joints.end(), [&](auto& p) { return p.get() == j; });
-    if (it != joints.end()) joints.erase(it);
+    if (it != joints.end()) {
+        spareJoints.push_back(std::move(*it));
+        joints.erase(it);
+    }
 }
 
 void WorldImpl::releaseJointsOf(BodyRec* b) {
@@ -63,8 +73,7 @@ void WorldImpl::releaseJointsOf(BodyRec* b) {
         dropHinge(j.get());
         // The leaving body takes its pairs with it; only the bookkeeping goes.
         if (j->ignoreKey) {
-            auto it = ignoredPairs.find(j->ignoreKey);
-            if (it != ignoredPairs.end() && --it->second <= 0) ignoredPairs.erase(it);
+            ignoredPairs.release(j->ignoreKey);
             j->ignoreKey = 0;
         }
         j->bodyA = j->bodyB = nullptr;
@@ -94,14 +103,10 @@ void WorldImpl::setIgnore(JointRec* j, uint64_t key) {
     if (j->ignoreKey == key) return;
     if (j->ignoreKey) {
         const uint64_t old = j->ignoreKey;
-        auto it = ignoredPairs.find(old);
-        if (it != ignoredPairs.end() && --it->second <= 0) {
-            ignoredPairs.erase(it);
-            refilterPair(old);
-        }
+        if (ignoredPairs.release(old)) refilterPair(old);
     }
     j->ignoreKey = key;
-    if (key && ++ignoredPairs[key] == 1) refilterPair(key);
+    if (key && ++ignoredPairs.at(key) == 1) refilterPair(key);
 }
 
 void WorldImpl::configureJoints(bool build) {
@@ -118,7 +123,11 @@ void WorldImpl::configureJoint(JointRec* j, bool build) {
     const bool autoConfigure = h ? h->autoConfigureConnectedAnchor : s->autoConfigureConnectedAnchor;
     const bool enableCollision = h ? h->enableCollision : s->enableCollision;
 
-    BodyRec* a = ownBodyOf(comp);
+    if (j->ownGen != bodiesGen) {
+        j->ownBody = ownBodyOf(comp);
+        j->ownGen = bodiesGen;
+    }
+    BodyRec* a = j->ownBody;
     BodyRec* b = nullptr;
     if (connected) {
         b = connected->rec_.value;

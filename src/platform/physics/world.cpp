@@ -91,6 +91,16 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     gContactAddedCallback = combineMaterials;
     awakeKinematic.reserve(256);
     spareBodies.reserve(256);
+    joints.reserve(64);
+    spareJoints.reserve(64);
+    // Records for the bodies that come and go during a level (pooled rings, hammers of blocks
+    // shown again), with room for their colliders: the first of them allocates nothing either.
+    for (int i = 0; i < 64; ++i) {
+        auto rec = std::make_unique<BodyRec>();
+        rec->colliders.reserve(8);
+        rec->children.reserve(8);
+        spareBodies.push_back(std::move(rec));
+    }
 }
 
 WorldImpl::~WorldImpl() {
@@ -163,7 +173,7 @@ bool WorldImpl::pairAllowed(const ObjTag& a, const ObjTag& b) const {
         return false;
     }
     if (a.bodyId != 0 && b.bodyId != 0 && !ignoredPairs.empty() &&
-        ignoredPairs.count(pairKey(a.bodyId, b.bodyId)))
+        ignoredPairs.contains(pairKey(a.bodyId, b.bodyId)))
         return false;
     return true;
 }
@@ -174,6 +184,9 @@ void WorldImpl::addBody(Rigidbody* r) {
     std::unique_ptr<BodyRec> rec;
     if (spareBodies.empty()) {
         rec = std::make_unique<BodyRec>();
+        // Room for when it comes back as a spare.
+        rec->colliders.reserve(8);
+        rec->children.reserve(8);
     } else {
         // A fresh record in a spare one's place, keeping the room of its lists and its empty shape.
         rec = std::move(spareBodies.back());
@@ -183,6 +196,8 @@ void WorldImpl::addBody(Rigidbody* r) {
         *rec = BodyRec();
         colliders.clear();
         children.clear();
+        colliders.reserve(8);
+        children.reserve(8);
         rec->colliders = std::move(colliders);
         rec->children = std::move(children);
         rec->empty = std::move(empty);
@@ -202,6 +217,8 @@ void WorldImpl::addBody(Rigidbody* r) {
     r->rec_.value = b;
     bodies.push_back(std::move(rec));
     attachDirty = true;
+    ++bodiesGen;
+    ++bodiesJoined;
 }
 
 void WorldImpl::removeBody(BodyRec* b) {
@@ -223,6 +240,7 @@ void WorldImpl::removeBody(BodyRec* b) {
         bodies.erase(it);
     }
     attachDirty = true;
+    ++bodiesGen;
 }
 
 void WorldImpl::addCollider(Collider* comp) {
@@ -350,6 +368,9 @@ void WorldImpl::detach(ColliderRec* c) {
 // ---- structure ----------------------------------------------------------------------------------
 
 void WorldImpl::refreshAttachments() {
+    // No body came or went and no object changed parent: every collider keeps its body.
+    if (!attachDirty && hierarchySeen == GameObject::hierarchyStamp()) return;
+    hierarchySeen = GameObject::hierarchyStamp();
     for (auto& up : colliders) {
         ColliderRec* c = up.get();
         GameObject* parent = c->comp->gameObject().parent();
@@ -367,7 +388,8 @@ void WorldImpl::refreshAttachments() {
 void WorldImpl::checkCollider(ColliderRec* c) {
     Collider* comp = c->comp;
     GameObject& obj = comp->gameObject();
-    if (obj.poseVersion() != c->seenPose) {
+    c->poseNow = obj.poseVersion();
+    if (c->poseNow != c->seenPose) {
         const Vec3 s = lossyScale(obj);
         const bool finiteScale = std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
         if (finiteScale && !nearlyEqual(s, c->scale)) {
@@ -784,7 +806,8 @@ void WorldImpl::updateOwn(ColliderRec* c) {
 
 void WorldImpl::syncOwnIn(ColliderRec* c) {
     if (!c->ownInWorld) return;
-    const uint32_t v = c->comp->gameObject().poseVersion();
+    // Read by checkCollider in this sync; nothing since has moved an object.
+    const uint32_t v = c->poseNow;
     if (v == c->seenPose) return;
     c->seenPose = v;
     btRigidBody* o = c->own.get();
@@ -884,8 +907,11 @@ namespace zk {
 void PhysicsWorld::physicsStep(double dt) {
     if (dt <= 0) return;
     physics_detail::WorldImpl& w = *impl_;
-    // Bodies joining (a level's build, blocks shown again) may have taken the pool's spare blocks.
-    const bool joined = w.attachDirty;
+    // Many bodies joining at once (a level's build) may have taken the pool's spare blocks: the
+    // pool is topped up then. One joining in the middle of a level (a fan's ring) takes from what
+    // is left, without a malloc.
+    const bool joined = w.bodiesJoined >= 4;
+    w.bodiesJoined = 0;
     w.sync(dt);
     if (joined) physics_detail::keepBulletScratch();
     w.world.stepSimulation(btScalar(dt), 0);

@@ -3,6 +3,7 @@
 // physics sources include this.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -34,6 +35,52 @@ struct ObjTag {
 };
 
 struct WorldImpl;
+
+// Bullet's default pools hold 4096 contact manifolds and 4096 collision algorithms (4.4 MB,
+// taken at start-up whatever the scene). A level has a few dozen pairs in the world; what goes
+// beyond the pools comes from the block pool.
+inline btDefaultCollisionConstructionInfo collisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
+// Counts per body pair, sorted by key. A joint coming into the world (a block shown again) adds
+// its pair and one leaving takes it out: with room kept for them, neither allocates.
+class PairCounts {
+public:
+    PairCounts() { v_.reserve(64); }
+    bool empty() const { return v_.empty(); }
+    bool contains(uint64_t key) const {
+        auto it = lower(key);
+        return it != v_.end() && it->first == key;
+    }
+    // The count of `key`, added at 0 when absent.
+    int& at(uint64_t key) {
+        auto it = lower(key);
+        if (it == v_.end() || it->first != key) it = v_.insert(it, {key, 0});
+        return it->second;
+    }
+    // Lowers the count of `key`; true when it reached 0 and the pair went.
+    bool release(uint64_t key) {
+        auto it = lower(key);
+        if (it == v_.end() || it->first != key) return false;
+        if (--it->second > 0) return false;
+        v_.erase(it);
+        return true;
+    }
+
+private:
+    using Vec = std::vector<std::pair<uint64_t, int>>;
+    Vec::const_iterator lower(uint64_t key) const {
+        return std::lower_bound(v_.begin(), v_.end(), key, [](const auto& p, uint64_t k) { return p.first < k; });
+    }
+    Vec::iterator lower(uint64_t key) {
+        return std::lower_bound(v_.begin(), v_.end(), key, [](const auto& p, uint64_t k) { return p.first < k; });
+    }
+    Vec v_;
+};
 
 // Puts Bullet's allocations on the block pool (once per process). Runs before main and again,
 // harmlessly, when a world is made.
@@ -73,6 +120,7 @@ struct ColliderRec {
     ObjTag tag;
     int layer = 0;
     uint32_t seenPose = 0;
+    uint32_t poseNow = 0;              // the object's pose version as read at the start of this sync
     bool ownDirty = true;              // own object needs (re)adding with new flags or filter
 };
 
@@ -126,6 +174,9 @@ struct JointRec {
     bool haveRef = false;
     Quat refRel = identityQuat();   // rotation of A relative to B when first configured
     uint64_t ignoreKey = 0;         // body pair whose collisions this joint switches off
+    // The body of the joint's own object as last looked up, good while WorldImpl::bodiesGen holds.
+    BodyRec* ownBody = nullptr;
+    uint32_t ownGen = 0;
 };
 
 // One touching pair found after a step. lo/hi are collider ids, lo < hi.
@@ -159,7 +210,7 @@ struct WorldImpl : btOverlapFilterCallback {
     ~WorldImpl() override;
 
     PhysicsWorld* owner;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{collisionPools()};
     Dispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -173,6 +224,9 @@ struct WorldImpl : btOverlapFilterCallback {
     uint32_t stepNo = 1;        // counts syncs: what ObjTag::movedStep compares with
 
     uint32_t nextId = 1;
+    uint32_t bodiesGen = 1;     // bumped whenever a body joins or leaves
+    int bodiesJoined = 0;       // bodies that joined since the last step
+    uint64_t hierarchySeen = 0; // GameObject::hierarchyStamp() when attachments were last refreshed
     std::vector<std::unique_ptr<BodyRec>> bodies;
     // Records of bodies that left the world, reused by the next to join: pooled objects with
     // bodies (a fan's rings) come and go every few steps without allocating.
@@ -180,10 +234,11 @@ struct WorldImpl : btOverlapFilterCallback {
     std::vector<std::unique_ptr<ColliderRec>> colliders;  // in the world, ascending id
     std::vector<std::unique_ptr<ColliderRec>> parked;     // out of the world, kept built
     std::vector<std::unique_ptr<JointRec>> joints;
+    std::vector<std::unique_ptr<JointRec>> spareJoints;  // records of joints that left, reused
     // Shapes a body's compound (or the body itself) may still point at until that body is rebuilt
     // in the next sync; freed at the end of it.
     std::vector<std::unique_ptr<btCollisionShape>> retiredShapes;
-    std::unordered_map<uint64_t, int> ignoredPairs;  // body pairs that never collide (joints)
+    PairCounts ignoredPairs;  // body pairs that never collide (joints)
 
     std::vector<PairHit> touching;   // sorted by key: the pairs touching after the last step
     std::vector<Event> events;

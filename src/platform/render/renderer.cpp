@@ -55,10 +55,13 @@ void NullRenderer::drawFrame() {
     const bool covered = cover < overlay_.quads().size();
     for (Camera* cam : cams) {
         if (covered && !cam->targetTexture) continue;
-        collectDrawList(scene, *cam, list, false);
-        drawCalls_ += list.drawCalls();
+        if (countDrawCalls_) {
+            collectDrawList(scene, *cam, list, false);
+            drawCalls_ += list.drawCalls();
+        }
         if (cam->targetTexture) cam->targetTexture->lastRenderedFrame = Time::frameCount();
     }
+    if (!countDrawCalls_) return;
     batchOverlay(overlay_.quads(), batches, covered ? cover : 0);
     drawCalls_ += static_cast<int>(batches.size());
 }

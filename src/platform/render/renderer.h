@@ -59,12 +59,17 @@ private:
 
 class NullRenderer : public Renderer {
 public:
-    // The main view has the Input screen size.
-    NullRenderer() = default;
+    // The main view has the Input screen size. Without `countDrawCalls` the cameras still run
+    // but what they would draw is not gathered (drawCallsLastFrame stays 0): a headless game
+    // has nobody to read the count, and gathering it was a sixth of such a frame.
+    explicit NullRenderer(bool countDrawCalls = true) : countDrawCalls_(countDrawCalls) {}
     bool drawsPixels() const override { return false; }
 
 protected:
     void drawFrame() override;
+
+private:
+    bool countDrawCalls_ = true;
 };
 
 // Writes RGBA rows (bottom to top, as GL reads them) as a top-down PNG. Alpha is dropped.

@@ -102,10 +102,10 @@ public:
     virtual void onDestroy() {}
     // Called on the components of both objects after the physics step that produced the event.
     virtual void onTriggerEnter(Collider& /*other*/) {}
-    virtual void onTriggerStay(Collider& /*other*/) {}
+    virtual void onTriggerStay(Collider& /*other*/) { idleHooks_ |= kIdleTriggerStay; }
     virtual void onTriggerExit(Collider& /*other*/) {}
     virtual void onCollisionEnter(const Collision& /*c*/) {}
-    virtual void onCollisionStay(const Collision& /*c*/) {}
+    virtual void onCollisionStay(const Collision& /*c*/) { idleHooks_ |= kIdleCollisionStay; }
     virtual void onCollisionExit(const Collision& /*c*/) {}
 
     // A copy of this component with its fields, not yet attached. Use ComponentT to get it.
@@ -124,6 +124,10 @@ public:
     void destroy();
     bool isDestroyed() const { return destroyed_; }
     bool hasStarted() const { return started_; }
+    // Whether onTriggerStay / onCollisionStay turned out to be the base one (which does nothing):
+    // the physics world then stops calling it every step for every touching pair.
+    bool triggerStayIdle() const { return idleHooks_ & kIdleTriggerStay; }
+    bool collisionStayIdle() const { return idleHooks_ & kIdleCollisionStay; }
 
 private:
     friend class GameObject;
@@ -138,7 +142,8 @@ private:
     int runningSequences_ = 0;
     size_t liveIndex_ = SIZE_MAX;  // slot in the scene's list of components, SIZE_MAX when not listed
     // The scene's tick lists, one per frame hook: fixedUpdate, update, lateUpdate.
-    static constexpr uint8_t kIdleFixed = 1, kIdleUpdate = 2, kIdleLate = 4;
+    static constexpr uint8_t kIdleFixed = 1, kIdleUpdate = 2, kIdleLate = 4, kIdleTriggerStay = 8,
+                             kIdleCollisionStay = 16;
     uint8_t idleHooks_ = 0;  // base hooks found to do nothing (bit per hook, as above)
     uint32_t hookSlot_[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
 };

@@ -34,6 +34,7 @@ void GameObject::refreshActive(std::vector<GameObject*>& changed) {
     bool want = scene_ && activeSelf_ && (parent_ ? parent_->activeInScene_ : true);
     if (want == activeInScene_) return;
     activeInScene_ = want;
+    if (scene_) scene_->markLive(this);
     changed.push_back(this);
     for (auto& c : children_) c->refreshActive(changed);
 }
@@ -99,7 +100,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
         auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == this; });
         self = std::move(*it);
         v.erase(it);
-        parent_ = nullptr;
+        linkParent(nullptr);
     } else {
         return;  // a template root stays where its scene keeps it
     }
@@ -109,7 +110,7 @@ void GameObject::setParent(GameObject* newParent, bool keepWorld) {
         // A template part moved under a live object becomes live with it.
         newParent->scene_->adopt(std::move(self), newParent);
     } else if (newParent) {
-        parent_ = newParent;
+        linkParent(newParent);
         newParent->children_.push_back(std::move(self));
     }
     markPoseDirty();

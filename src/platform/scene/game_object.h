@@ -29,6 +29,8 @@ public:
     bool activeSelf() const { return activeSelf_; }
     // Active in the scene: it and every parent are active, and it lives in the scene (templates never do).
     bool activeInScene() const { return activeInScene_; }
+    // Grows whenever any object anywhere changes parent.
+    static uint64_t hierarchyStamp() { return hierarchyStamp_; }
     // Setting the value it already has costs nothing.
     void setActive(bool active);
 
@@ -162,6 +164,13 @@ private:
     mutable uint64_t worldStamp_ = 0;  // 0: never built
     mutable Mat4 world_{1};
     GameObject* parent_ = nullptr;
+    // Every change of parent goes through here, so the physics world can tell when it has to look
+    // for its colliders' bodies again.
+    void linkParent(GameObject* p) {
+        parent_ = p;
+        ++hierarchyStamp_;
+    }
+    static inline uint64_t hierarchyStamp_ = 0;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;

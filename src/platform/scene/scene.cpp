@@ -1,6 +1,7 @@
 #include "platform/scene/scene.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/loop/engine.h"
@@ -30,6 +31,7 @@ void Scene::clear() {
         liveNulls_ = 0;
         for (int h = 0; h < 3; ++h) {
             hooks_[h].clear();
+            hookLive_[h].clear();
             hookNulls_[h] = 0;
         }
         roots.clear();
@@ -43,7 +45,7 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
     auto obj = std::make_unique<GameObject>(std::move(name));
     GameObject& ref = *obj;
     if (parent && parent->isTemplate()) {
-        obj->parent_ = parent;
+        obj->linkParent(parent);
         parent->children_.push_back(std::move(obj));
     } else {
         adopt(std::move(obj), parent);
@@ -62,7 +64,7 @@ GameObject& Scene::createChild(GameObject& parent, std::string name) {
     if (parent.scene_) {
         parent.scene_->adopt(std::move(obj), &parent);
     } else {
-        obj->parent_ = &parent;
+        obj->linkParent(&parent);
         parent.children_.push_back(std::move(obj));
     }
     return ref;
@@ -94,7 +96,7 @@ std::unique_ptr<GameObject> Scene::copyTree(const GameObject& src, CloneState& m
     }
     for (auto& ch : src.children()) {
         auto childCopy = copyTree(*ch, map);
-        childCopy->parent_ = dst.get();
+        childCopy->linkParent(dst.get());
         dst->children_.push_back(std::move(childCopy));
     }
     return dst;
@@ -106,7 +108,7 @@ GameObject& Scene::instantiate(const GameObject& original, GameObject* parent) {
     for (Component* c : map.copies) c->visitRefs(map);
     GameObject& ref = *root;
     if (parent && parent->isTemplate()) {
-        root->parent_ = parent;
+        root->linkParent(parent);
         parent->children_.push_back(std::move(root));
     } else {
         adopt(std::move(root), parent);
@@ -116,7 +118,7 @@ GameObject& Scene::instantiate(const GameObject& original, GameObject* parent) {
 
 void Scene::adopt(std::unique_ptr<GameObject> obj, GameObject* parent) {
     GameObject* raw = obj.get();
-    raw->parent_ = parent;
+    raw->linkParent(parent);
     if (parent)
         parent->children_.push_back(std::move(obj));
     else
@@ -141,7 +143,7 @@ std::unique_ptr<GameObject> Scene::detach(GameObject* obj) {
     auto it = std::find_if(v.begin(), v.end(), [&](auto& c) { return c.get() == obj; });
     std::unique_ptr<GameObject> self = std::move(*it);
     v.erase(it);
-    obj->parent_ = nullptr;
+    obj->linkParent(nullptr);
     return self;
 }
 
@@ -153,6 +155,7 @@ void Scene::registerComponent(Component* c) {
         if (c->idleHooks_ & (1 << h)) continue;
         c->hookSlot_[h] = static_cast<uint32_t>(hooks_[h].size());
         hooks_[h].push_back(c);
+        hookLive_[h].push_back(c->gameObject_ && c->gameObject_->activeInScene_);
     }
 }
 
@@ -168,8 +171,16 @@ void Scene::dropHook(Component* c, int hook) {
     uint32_t& slot = c->hookSlot_[hook];
     if (slot == UINT32_MAX) return;
     hooks_[hook][slot] = nullptr;
+    hookLive_[hook][slot] = 0;
     slot = UINT32_MAX;
     ++hookNulls_[hook];
+}
+
+void Scene::markLive(const GameObject* o) {
+    const uint8_t live = o->activeInScene_;
+    for (const auto& c : o->components_)
+        for (int h = 0; h < 3; ++h)
+            if (c->hookSlot_[h] != UINT32_MAX) hookLive_[h][c->hookSlot_[h]] = live;
 }
 
 void Scene::componentAttached(Component* c) {
@@ -247,7 +258,10 @@ void Scene::destroyNow(GameObject* obj) {
         for (auto& c : o->children_) stack.push_back(c.get());
     }
     // The whole subtree is out of the scene before the first onDisable, as after a deactivation.
-    for (GameObject* o : subtree) o->activeInScene_ = false;
+    for (GameObject* o : subtree) {
+        o->activeInScene_ = false;
+        markLive(o);
+    }
     for (GameObject* o : subtree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
@@ -295,15 +309,36 @@ void Scene::flushDestroyed() {
             if (GameObject* o = ro.get()) destroyNow(o);
     }
     if (liveNulls_ > 0) {
-        live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
-        for (size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = i;
+        size_t kept = 0;
+        for (size_t i = 0; i < live_.size(); ++i) {
+            if (!live_[i]) continue;
+            if (kept != i) {
+                live_[kept] = live_[i];
+                live_[kept]->liveIndex_ = kept;
+            }
+            ++kept;
+        }
+        live_.resize(kept);
         liveNulls_ = 0;
     }
     for (int h = 0; h < 3; ++h) {
         if (hookNulls_[h] == 0) continue;
         auto& list = hooks_[h];
-        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-        for (size_t i = 0; i < list.size(); ++i) list[i]->hookSlot_[h] = static_cast<uint32_t>(i);
+        // The flags move with their entries.
+        auto& live = hookLive_[h];
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]) continue;
+            // Entries before the first gap keep their slot: only those that move are touched.
+            if (kept != i) {
+                list[kept] = list[i];
+                live[kept] = live[i];
+                list[kept]->hookSlot_[h] = static_cast<uint32_t>(kept);
+            }
+            ++kept;
+        }
+        list.resize(kept);
+        live.resize(kept);
         hookNulls_[h] = 0;
     }
 }
@@ -328,12 +363,29 @@ bool Scene::startIfDue(Component* c) {
     return true;
 }
 
+namespace {
+// The next index from `i` on (below `n`) whose flag is set, or `n`. Components of one object and
+// of one block sit side by side in the lists, so whole runs of them are skipped eight at a time.
+size_t nextLive(const std::vector<uint8_t>& live, size_t i, size_t n) {
+    const uint8_t* p = live.data();
+    while (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word) break;
+        i += 8;
+    }
+    while (i < n && !p[i]) ++i;
+    return i;
+}
+}  // namespace
+
 // start() comes before a component's first fixedUpdate or update, whichever list reaches it
 // first; a component with neither stays in both lists until its first tick, so it starts too.
 void Scene::tickFixed() {
     auto& list = hooks_[0];
     const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
+    const auto& live = hookLive_[0];
+    for (size_t i = nextLive(live, 0, n); i < n; i = nextLive(live, i + 1, n)) {
         Component* c = list[i];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (!startIfDue(c)) continue;
@@ -345,7 +397,8 @@ void Scene::tickFixed() {
 void Scene::tickUpdate() {
     auto& list = hooks_[1];
     const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
+    const auto& live = hookLive_[1];
+    for (size_t i = nextLive(live, 0, n); i < n; i = nextLive(live, i + 1, n)) {
         Component* c = list[i];
         if (!c || !c->isActiveAndEnabled()) continue;
         if (!startIfDue(c)) continue;
@@ -357,7 +410,8 @@ void Scene::tickUpdate() {
 void Scene::tickLate() {
     auto& list = hooks_[2];
     const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
+    const auto& live = hookLive_[2];
+    for (size_t i = nextLive(live, 0, n); i < n; i = nextLive(live, i + 1, n)) {
         Component* c = list[i];
         if (!c || !c->hasStarted() || !c->isActiveAndEnabled()) continue;
         c->lateUpdate();

@@ -1,6 +1,7 @@
 #pragma once
 // Scene: owns the live objects, the templates (kept out of the live scene) and the lists the
 // engine ticks. Destruction is deferred to the end of the frame.
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -91,8 +92,14 @@ private:
     // The components whose fixedUpdate / update / lateUpdate may do something, in creation
     // order; entries go null when a component leaves or its hook turns out to be the base one.
     std::vector<Component*> hooks_[3];
+    // Beside each hook entry: whether its object is active in the scene. A level keeps some
+    // two thousand components of hidden blocks and pooled pieces in these lists and ticks a few
+    // dozen; the ticks skip the rest on this packed flag instead of visiting each component.
+    std::vector<uint8_t> hookLive_[3];
     size_t hookNulls_[3] = {0, 0, 0};
     void dropHook(Component* c, int hook);
+    // The object's activity in the scene changed: its components' flags follow.
+    void markLive(const GameObject* o);
     std::deque<std::vector<GameObject*>> changeLists_;  // deque: growing never moves a list in use
     size_t changeDepth_ = 0;
     std::vector<Ref<GameObject>> pendingObjects_;

@@ -308,6 +308,7 @@ struct Text::Cache {
     std::shared_ptr<Image2D> image;  // null without a font
     bool stale = false;              // image shows an older layout; redrawn before use
     std::shared_ptr<ui::FontFace> font;  // the face of this layout, kept open while the text shows it
+    int upcomingPx = 0;                  // the size the upcoming texts were measured at
 };
 
 namespace {
@@ -461,6 +462,12 @@ void Text::draw(UiDraw& d) const {
         if (!*cache_) {
             *cache_ = std::make_shared<Cache>();
             (*cache_)->lines.reserve(1);
+        }
+        const int px = std::max(1, static_cast<int>(std::lround(fontSize * d.scale)));
+        if (!upcoming.empty() && (*cache_)->upcomingPx != px) {
+            (*cache_)->upcomingPx = px;
+            const ui::TextMeasure m(px, bold);
+            for (const std::string& s : upcoming) (void)m.width(s);
         }
         return;
     }

@@ -174,6 +174,9 @@ public:
     VAlign valign = VAlign::Middle;
     bool bold = false;
     bool wrap = true;  // false: only '\n' breaks lines
+    // Texts this label will show later (praise words): measured ahead while it is empty, once for
+    // each size it is drawn at, so that showing one costs no shaping in the middle of a level.
+    std::vector<std::string> upcoming;
 
     void setText(std::string s) { text = std::move(s); }
     // The lines as laid out for the current rectangle width.

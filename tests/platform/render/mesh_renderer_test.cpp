@@ -188,6 +188,24 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverCase{"clipped", {0, 0}, {100, 50}, 1, true, 2 + 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The headless game's renderer: cameras run and their pictures count as rendered, but nothing
+// is gathered only to be counted.
+TEST(NullRenderer, WithoutCountingStillRunsTheCameras) {
+    Engine engine({.headless = true});
+    NullRenderer& r = engine.addSubsystem<NullRenderer>(false);
+    auto rt = std::make_shared<RenderTexture>(64, 64);
+    engine.scene().create("Stand").addComponent<Camera>().targetTexture = rt;
+    engine.scene().create("Main").addComponent<Camera>();
+    engine.scene().create("Box").addComponent<MeshRenderer>(Mesh::box({1, 1, 1}), Material::create(Vec4(1)));
+    OverlayQuad q;
+    q.max = {10, 10};
+    r.overlay().add(q);
+    engine.frame();
+    EXPECT_EQ(rt->lastRenderedFrame, Time::frameCount());
+    EXPECT_EQ(r.drawCallsLastFrame(), 0);
+    EXPECT_TRUE(r.overlay().quads().empty());
+}
+
 TEST(NullRenderer, RunsCamerasAndCountsTheirWorkWithoutAGpu) {
     Engine engine({.headless = true});
     NullRenderer& r = engine.addSubsystem<NullRenderer>();
