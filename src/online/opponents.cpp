@@ -33,6 +33,9 @@ void Opponent::init(Opponents& container, const JsonValue& r, int p) {
     if (container.column && container.column->initialBlock && container.column->initialBlock->startPosition) {
         Vec3 at = gameObject().position();
         at.y = container.column->initialBlock->startPosition->position().y;
+        // Neighbours in the ranking climb at nearly one speed: on alternate sides of the ball,
+        // their labels stay apart.
+        if (pos % 2 == 0) at.x = -at.x;
         gameObject().setPosition(at);
     }
     if (body) {
@@ -137,6 +140,7 @@ bool Opponents::init(const JsonValue& document) {
     for (auto& o : opponents)
         if (o) zk::destroy(o->object());
     opponents.clear();
+    if (labels) labels->setActive(true);
     const size_t n = std::min(rows->size(), kMaxGhosts);
     if (rows->size() > n)
         logLine("opponents: " + std::to_string(rows->size()) + " rows; the first " + std::to_string(n) + " are raced");
@@ -165,7 +169,11 @@ void Opponents::gameStarted() {
         if (o) o->gameStarted();
 }
 
-void Opponents::levelCompleted() { setEnabled(false); }
+void Opponents::levelCompleted() {
+    setEnabled(false);
+    // The ghosts climb on behind the end screen, without their labels over it.
+    if (labels) labels->setActive(false);
+}
 
 void Opponents::update() {
     const int n = static_cast<int>(opponents.size());

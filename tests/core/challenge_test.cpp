@@ -138,6 +138,11 @@ TEST_F(Challenge, GhostsAreLabelledByPositionAndTheEndsShowFromTheStart) {
             EXPECT_EQ(shown(i), c.shown[i]) << i;
             EXPECT_EQ(ghost(i).pos, static_cast<int>(i) + 1);
             EXPECT_FLOAT_EQ(ghost(i).gameObject().position().y, startY);
+            // Neighbours on either side of the ball, so their labels never sit on each other.
+            if (i > 0) {
+                EXPECT_FLOAT_EQ(ghost(i).gameObject().position().x, -ghost(i - 1).gameObject().position().x);
+                EXPECT_NE(ghost(i).gameObject().position().x, 0.0f);
+            }
             // Ghosts sit on the ghost layer, which meets no other layer.
             EXPECT_EQ(ghost(i).gameObject().layer(), 11);
         }
@@ -199,6 +204,7 @@ TEST_F(Challenge, ARunNeverRaisesLastAndEndsOnTheChallengeScreenThenTheRankingSc
     EXPECT_EQ(PlayerPrefs::getInt("last", 0), 3);
     EXPECT_GT(gs.level->speed, 0);
     EXPECT_FALSE(gs.opponents->enabled()) << "the ghosts' tick stops at the tube";
+    EXPECT_FALSE(gs.opponents->labels->activeInScene()) << "no label over the end screen";
     ASSERT_TRUE(runUntil([&] { return gs.endChallengeGUI->gameObject().activeSelf(); }, 60 * 3));
     EXPECT_FALSE(gs.endLevelGUI->gameObject().activeSelf());
     EXPECT_NE(gs.zellik->postState(), Zellik::PostState::None) << "the end screen hands the result on";
