@@ -25,7 +25,8 @@ namespace zk {
 
 namespace {
 
-// Shared by both GL dialects: the version line is prepended at compile time.
+// Shared by both GL dialects: the version line (and, for the full light, "#define FULL 1") is
+// prepended at compile time.
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -36,11 +37,17 @@ uniform mat3 u_normalMat;
 out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
+#ifdef FULL
+out float v_localY;
+#endif
 void main() {
     vec4 w = u_model * vec4(a_pos, 1.0);
     v_world = w.xyz;
     v_normal = u_normalMat * a_normal;
     v_uv = a_uv;
+#ifdef FULL
+    v_localY = a_pos.y;
+#endif
     gl_Position = u_viewProj * w;
 }
 )";
@@ -48,6 +55,10 @@ void main() {
 // Key light + ambient + a rim term: flat faces at different angles get clearly different
 // shades, and the rim keeps silhouettes readable against a sky of similar colour. Shine trades
 // some of the diffuse light for a tight highlight and a brighter rim: a metallic look.
+// The full light adds: the key light shadowed through the shadow map (four hardware-filtered
+// taps: a soft edge), ambient tinted by the sky above and the ground below, a darkening toward
+// the top and bottom edges of side faces (the groove where two blocks meet), a small highlight
+// on every lit material, and fog toward the sky colour behind the fragment.
 const char* kMeshFS = R"(
 in vec3 v_normal;
 in vec3 v_world;
@@ -60,6 +71,30 @@ uniform float u_shine;
 uniform int u_lit;
 uniform vec3 u_lightDir;
 uniform vec3 u_camPos;
+#ifdef FULL
+in float v_localY;
+uniform vec3 u_ambSky;
+uniform vec3 u_ambGround;
+uniform vec3 u_boundsY;      // local bottom, local top, world units per local unit
+uniform vec4 u_fog;          // start, end, strongest share, 1 when on
+uniform vec4 u_fogBottom;    // sky colour at the view's bottom edge
+uniform vec4 u_fogTop;       // and at its top edge
+uniform vec2 u_viewRows;     // first row of the view, its height in rows
+uniform highp sampler2DShadow u_shadowMap;
+uniform mat4 u_shadowMat;
+uniform vec3 u_shadowParams; // on (0/1), texel size, normal offset
+float keyShadow(vec3 n) {
+    if (u_shadowParams.x < 0.5) return 1.0;
+    vec3 p = (u_shadowMat * vec4(v_world + n * u_shadowParams.z, 1.0)).xyz;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float t = u_shadowParams.y;
+    float s = texture(u_shadowMap, vec3(p.xy + vec2(-t, -0.5 * t), p.z)) +
+              texture(u_shadowMap, vec3(p.xy + vec2(t, 0.5 * t), p.z)) +
+              texture(u_shadowMap, vec3(p.xy + vec2(-0.5 * t, t), p.z)) +
+              texture(u_shadowMap, vec3(p.xy + vec2(0.5 * t, -t), p.z));
+    return s * 0.25;
+}
+#endif
 void main() {
     vec4 base = u_color * texture(u_tex, v_uv);
     vec3 rgb = base.rgb;
@@ -71,12 +106,41 @@ void main() {
         float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
         float shine = clamp(u_shine, 0.0, 1.0);
         float highlight = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
+#ifdef FULL
+        float sh = key > 0.0 ? keyShadow(n) : 1.0;
+        vec3 ambient = 0.38 * mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
+        float edge = min(v_localY - u_boundsY.x, u_boundsY.y - v_localY) * u_boundsY.z;
+        float groove = 1.0 - 0.38 * (1.0 - smoothstep(0.0, 0.12, edge)) * (1.0 - abs(n.y));
+        vec3 lit = rgb * (ambient + 0.68 * key * (0.25 + 0.75 * sh)) * groove * (1.0 - 0.4 * shine) +
+                   vec3(0.22) * rim * (1.0 + 2.0 * shine) +
+                   mix(vec3(1.0), rgb, 0.3) * highlight * (0.12 + 1.4 * shine) * sh;
+#else
         vec3 lit = rgb * (0.38 + 0.62 * key) * (1.0 - 0.4 * shine) + vec3(0.22) * rim * (1.0 + 2.0 * shine) +
                    mix(vec3(1.0), rgb, 0.3) * highlight * shine * 1.4;
+#endif
         rgb = mix(lit, rgb, clamp(u_emission, 0.0, 1.0));
     }
+#ifdef FULL
+    if (u_fog.w > 0.5) {
+        float f = u_fog.z * smoothstep(u_fog.x, u_fog.y, length(v_world - u_camPos));
+        float y = clamp((gl_FragCoord.y - u_viewRows.x) / u_viewRows.y, 0.0, 1.0);
+        rgb = mix(rgb, mix(u_fogBottom.rgb, u_fogTop.rgb, y), f);
+    }
+#endif
     o_color = vec4(min(rgb, vec3(1.0)), base.a);
 }
+)";
+
+// The key light's depth from above: only the depth buffer is written.
+const char* kShadowVS = R"(
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_model;
+uniform mat4 u_lightViewProj;
+void main() { gl_Position = u_lightViewProj * (u_model * vec4(a_pos, 1.0)); }
+)";
+
+const char* kShadowFS = R"(
+void main() {}
 )";
 
 const char* kSkyVS = R"(
@@ -88,12 +152,35 @@ void main() {
 }
 )";
 
+// With the full light the sky gets slow clouds under a bright top and twinkling stars under a
+// dark one, from one small tiling texture: red is cloud noise, green stars, blue their phase.
+// Both drift down a little as the camera climbs.
 const char* kSkyFS = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform vec4 u_bottom;
 uniform vec4 u_top;
-void main() { o_color = mix(u_bottom, u_top, clamp(v_uv.y, 0.0, 1.0)); }
+#ifdef FULL
+uniform sampler2D u_detail;
+uniform vec4 u_skyMotion;  // time in seconds, climb offset, view width / height, unused
+#endif
+void main() {
+    float y = clamp(v_uv.y, 0.0, 1.0);
+    vec3 c = mix(u_bottom.rgb, u_top.rgb, y);
+#ifdef FULL
+    float night = 1.0 - smoothstep(0.10, 0.30, dot(u_top.rgb, vec3(0.30, 0.59, 0.11)));
+    vec2 p = vec2(v_uv.x * u_skyMotion.z, v_uv.y + u_skyMotion.y);
+    float t = u_skyMotion.x;
+    float cl = texture(u_detail, p * vec2(0.55, 1.3) + vec2(t * 0.006, 0.0)).r * 0.62 +
+               texture(u_detail, p * vec2(1.2, 2.6) + vec2(t * 0.011 + 0.37, 0.21)).r * 0.38;
+    float cloud = smoothstep(0.50, 0.80, cl) * (1.0 - night) * (0.25 + 0.75 * y);
+    c = mix(c, mix(c, vec3(1.0), 0.6), cloud * 0.55);
+    vec4 st = texture(u_detail, p * 1.6);
+    float star = st.g * (0.6 + 0.4 * sin(t * 1.6 + st.b * 6.2832)) * night * (0.3 + 0.7 * y);
+    c += vec3(star);
+#endif
+    o_color = vec4(min(c, vec3(1.0)), mix(u_bottom.a, u_top.a, y));
+}
 )";
 
 const char* kSpriteVS = R"(
@@ -182,11 +269,31 @@ struct GLRenderer::Impl {
     struct MeshProgram {
         GLuint id = 0;
         GLint model, viewProj, normalMat, color, tex, emission, shine, lit, lightDir, camPos;
-    } mesh;
+        // The full light's own (-1 in the plain program: setting them does nothing there).
+        GLint ambSky, ambGround, boundsY, fog, fogBottom, fogTop, viewRows, shadowMap, shadowMat, shadowParams;
+    } mesh, meshFull;
     struct SkyProgram {
         GLuint id = 0;
-        GLint bottom, top;
-    } sky;
+        GLint bottom, top, detail, motion;
+    } sky, skyFull;
+    struct ShadowProgram {
+        GLuint id = 0;
+        GLint model, lightViewProj;
+    } shadow;
+    // The key light's depth map: square, kShadowSize texels a side.
+    static constexpr int kShadowSize = 1024;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    float shadowTexelWorld = 0;  // edge of a shadow map texel in world units, last drawn
+    GLuint skyDetailTex = 0;
+    bool fullLight = true, shadows = true;
+    // The screen cameras' 3D scene when it is drawn smaller than the view (render scale).
+    Target scene3d;
+    RenderScale scale;
+    float share = 1;          // in use now
+    float autoCap = 0;        // the automatic share's upper bound for this view size
+    int autoFrames = 0;       // frames measured since the last change
+    std::vector<float> frameMs;
+    int sceneW = 0, sceneH = 0;
     struct SpriteProgram {
         GLuint id = 0;
         GLint mvp, tex;
@@ -201,6 +308,7 @@ struct GLRenderer::Impl {
         uint64_t version = 0;
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
+        float minY = 0, maxY = 0;  // the vertices' local height range
     };
     struct GpuTexture {
         std::weak_ptr<const Image2D> source;
@@ -222,18 +330,27 @@ struct GLRenderer::Impl {
 
     bool start(Window* w);
     void release();
-    GLuint compile(const char* vs, const char* fs, const char* name);
-    GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count);
+    GLuint compile(const char* vs, const char* fs, const char* name, bool full = false);
+    bool compileMesh(MeshProgram& p, bool full);
+    bool compileSky(SkyProgram& p, bool full);
+    GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info = nullptr);
+    void makeShadowMap();
+    void makeSkyDetail();
+    // Draws the casters of `list` into the shadow map; returns the world-to-map matrix.
+    Mat4 drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls);
+    void updateShare(bool measure);
     GLuint texture(const std::shared_ptr<const Image2D>& img);
     Target* target(const std::shared_ptr<RenderTexture>& rt);
     void sweep();
-    int drawCamera(const Scene& scene, Camera& cam, Target& t);
+    // `rowScale`: rows of `t` per row of the camera's screen (the render scale of the 3D scene).
+    int drawCamera(const Scene& scene, Camera& cam, Target& t, float rowScale = 1);
     int drawOverlay(const OverlayList& overlay, size_t from = 0);
     void drawSprites(const SpriteVertex* v, size_t quads);
 };
 
-GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name) {
+GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name, bool full) {
     std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    if (full) head += "#define FULL 1\n";
     auto stage = [&](GLenum type, const char* src) -> GLuint {
         GLuint s = glCreateShader(type);
         std::string full = head + src;
@@ -286,23 +403,17 @@ bool GLRenderer::Impl::start(Window* w) {
     const char* rend = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     version = std::string(ver ? ver : "?") + " on " + (rend ? rend : "?");
 
-    mesh.id = compile(kMeshVS, kMeshFS, "mesh");
-    sky.id = compile(kSkyVS, kSkyFS, "sky");
     sprite.id = compile(kSpriteVS, kSpriteFS, "sprite");
-    if (!mesh.id || !sky.id || !sprite.id) return false;
+    if (!compileMesh(mesh, false) || !compileSky(sky, false) || !sprite.id) return false;
+    // Without the full light's programs the plain look is drawn.
+    shadow.id = compile(kShadowVS, kShadowFS, "shadow");
+    if (!compileMesh(meshFull, true) || !compileSky(skyFull, true) || !shadow.id) {
+        logLine("render: the full light's shaders do not build; drawing the plain look");
+        fullLight = false;
+    }
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    mesh.model = loc(mesh.id, "u_model");
-    mesh.viewProj = loc(mesh.id, "u_viewProj");
-    mesh.normalMat = loc(mesh.id, "u_normalMat");
-    mesh.color = loc(mesh.id, "u_color");
-    mesh.tex = loc(mesh.id, "u_tex");
-    mesh.emission = loc(mesh.id, "u_emission");
-    mesh.shine = loc(mesh.id, "u_shine");
-    mesh.lit = loc(mesh.id, "u_lit");
-    mesh.lightDir = loc(mesh.id, "u_lightDir");
-    mesh.camPos = loc(mesh.id, "u_camPos");
-    sky.bottom = loc(sky.id, "u_bottom");
-    sky.top = loc(sky.id, "u_top");
+    shadow.model = loc(shadow.id, "u_model");
+    shadow.lightViewProj = loc(shadow.id, "u_lightViewProj");
     sprite.mvp = loc(sprite.id, "u_mvp");
     sprite.tex = loc(sprite.id, "u_tex");
 
@@ -349,9 +460,119 @@ bool GLRenderer::Impl::start(Window* w) {
         float a = std::clamp((1 - d) * 3.0f, 0.0f, 1.0f);
         return uint8_t(a * 255 + 0.5f);
     });
+    if (fullLight) {
+        makeShadowMap();
+        makeSkyDetail();
+    }
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) logLine("render: GL error " + std::to_string(err) + " while starting");
     return true;
+}
+
+bool GLRenderer::Impl::compileMesh(MeshProgram& p, bool full) {
+    p.id = compile(kMeshVS, kMeshFS, full ? "mesh (full light)" : "mesh", full);
+    if (!p.id) return false;
+    auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.model = loc("u_model");
+    p.viewProj = loc("u_viewProj");
+    p.normalMat = loc("u_normalMat");
+    p.color = loc("u_color");
+    p.tex = loc("u_tex");
+    p.emission = loc("u_emission");
+    p.shine = loc("u_shine");
+    p.lit = loc("u_lit");
+    p.lightDir = loc("u_lightDir");
+    p.camPos = loc("u_camPos");
+    p.ambSky = loc("u_ambSky");
+    p.ambGround = loc("u_ambGround");
+    p.boundsY = loc("u_boundsY");
+    p.fog = loc("u_fog");
+    p.fogBottom = loc("u_fogBottom");
+    p.fogTop = loc("u_fogTop");
+    p.viewRows = loc("u_viewRows");
+    p.shadowMap = loc("u_shadowMap");
+    p.shadowMat = loc("u_shadowMat");
+    p.shadowParams = loc("u_shadowParams");
+    return true;
+}
+
+bool GLRenderer::Impl::compileSky(SkyProgram& p, bool full) {
+    p.id = compile(kSkyVS, kSkyFS, full ? "sky (full light)" : "sky", full);
+    if (!p.id) return false;
+    p.bottom = glGetUniformLocation(p.id, "u_bottom");
+    p.top = glGetUniformLocation(p.id, "u_top");
+    p.detail = glGetUniformLocation(p.id, "u_detail");
+    p.motion = glGetUniformLocation(p.id, "u_skyMotion");
+    return true;
+}
+
+void GLRenderer::Impl::makeShadowMap() {
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        logLine("render: the shadow map's framebuffer is incomplete; no shadows");
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteTextures(1, &shadowTex);
+        shadowFbo = shadowTex = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GLRenderer::Impl::makeSkyDetail() {
+    // Tiling value noise (three octaves) for the clouds; a sparse star field with a phase each.
+    constexpr int n = 128;
+    auto lattice = [](int x, int y, int period, uint32_t salt) {
+        x = ((x % period) + period) % period;
+        y = ((y % period) + period) % period;
+        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + salt * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+    };
+    auto noise = [&](float u, float v, int period, uint32_t salt) {
+        float x = u * period, y = v * period;
+        int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+        float fx = x - x0, fy = y - y0;
+        fx = fx * fx * (3 - 2 * fx);
+        fy = fy * fy * (3 - 2 * fy);
+        float a = lattice(x0, y0, period, salt), b = lattice(x0 + 1, y0, period, salt);
+        float c = lattice(x0, y0 + 1, period, salt), d = lattice(x0 + 1, y0 + 1, period, salt);
+        return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
+    };
+    std::vector<uint8_t> px(size_t(n) * n * 4);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
+            float cloud = noise(u, v, 4, 1) * 0.55f + noise(u, v, 8, 2) * 0.3f + noise(u, v, 16, 3) * 0.15f;
+            float h = lattice(x, y, n, 7);
+            float star = h > 0.985f ? 0.55f + 0.45f * lattice(x, y, n, 9) : 0.0f;
+            uint8_t* p = &px[(size_t(y) * n + x) * 4];
+            p[0] = uint8_t(std::clamp(cloud, 0.0f, 1.0f) * 255 + 0.5f);
+            p[1] = uint8_t(star * 255 + 0.5f);
+            p[2] = uint8_t(lattice(x, y, n, 11) * 255 + 0.5f);
+            p[3] = 255;
+        }
+    glGenTextures(1, &skyDetailTex);
+    glBindTexture(GL_TEXTURE_2D, skyDetailTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
 void GLRenderer::Impl::release() {
@@ -367,10 +588,14 @@ void GLRenderer::Impl::release() {
     for (auto& [k, t] : targets) destroyTarget(t.target);
     targets.clear();
     destroyTarget(main);
-    if (mesh.id) glDeleteProgram(mesh.id);
-    if (sky.id) glDeleteProgram(sky.id);
-    if (sprite.id) glDeleteProgram(sprite.id);
-    mesh.id = sky.id = sprite.id = 0;
+    destroyTarget(scene3d);
+    for (GLuint p : {mesh.id, meshFull.id, sky.id, skyFull.id, shadow.id, sprite.id})
+        if (p) glDeleteProgram(p);
+    mesh.id = meshFull.id = sky.id = skyFull.id = shadow.id = sprite.id = 0;
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    if (skyDetailTex) glDeleteTextures(1, &skyDetailTex);
+    shadowFbo = shadowTex = skyDetailTex = 0;
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (spriteVao) glDeleteVertexArrays(1, &spriteVao);
     if (spriteVbo) glDeleteBuffers(1, &spriteVbo);
@@ -380,8 +605,9 @@ void GLRenderer::Impl::release() {
     emptyVao = spriteVao = spriteVbo = spriteIbo = whiteTex = dotTex = 0;
 }
 
-GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count) {
+GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info) {
     GpuMesh& g = meshes[m.get()];
+    if (info) *info = &g;
     // A different mesh at a reused address shows as an expired (or different) weak pointer.
     bool same = !g.source.expired() && g.source.lock() == m;
     if (same && g.version == m->version) {
@@ -407,8 +633,12 @@ GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count)
     // Interleaved: position, normal, uv. Missing normals or uvs read as up and zero.
     std::vector<float> data;
     data.reserve(n * 8);
+    g.minY = n ? m->positions[0].y : 0;
+    g.maxY = g.minY;
     for (size_t i = 0; i < n; ++i) {
         Vec3 p = m->positions[i];
+        g.minY = std::min(g.minY, p.y);
+        g.maxY = std::max(g.maxY, p.y);
         Vec3 nn = i < m->normals.size() ? m->normals[i] : Vec3(0, 1, 0);
         Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0);
         data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
@@ -519,12 +749,84 @@ void GLRenderer::Impl::drawSprites(const SpriteVertex* v, size_t quads) {
     glBindVertexArray(0);
 }
 
-int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
+namespace {
+
+// The hue of a colour at unit lightness, a third of the way from white: ambient light tinted by
+// the sky without making the scene lighter or darker.
+Vec3 ambientTint(Color c) {
+    Vec3 rgb(c.x, c.y, c.z);
+    const float l = std::max(0.05f, 0.30f * rgb.x + 0.59f * rgb.y + 0.11f * rgb.z);
+    return glm::mix(Vec3(1), glm::clamp(rgb / l, Vec3(0), Vec3(2)), 0.35f);
+}
+
+}  // namespace
+
+Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls) {
+    // A sphere round the near part of the view (where the ball and the column it climbs are),
+    // seen from the light by an orthographic box; its centre moves in whole texels so that
+    // shadow edges do not crawl as the camera follows the ball.
+    const float reach = std::min(cam.farClip, 18.0f);
+    const float mid = 0.5f * (cam.nearClip + reach);
+    const float hh = std::tan(glm::radians(cam.fieldOfView) * 0.5f) * reach, hw = hh * cam.aspect();
+    const float r = std::sqrt((reach - mid) * (reach - mid) + hh * hh + hw * hw);
+    const Quat rot = cam.gameObject().rotation();
+    const Vec3 centre = cam.gameObject().position() + rot * kForward * mid;
+    const Vec3 up = std::abs(light.y) > 0.99f ? kForward : kUp;
+    const Mat4 view = glm::lookAt(centre + light * (2 * r), centre, up);
+    Mat4 proj = glm::ortho(-r, r, -r, r, 0.0f, 4 * r);
+    const Vec4 o = proj * view * Vec4(0, 0, 0, 1);
+    const float half = kShadowSize * 0.5f;
+    proj[3][0] += (std::round(o.x * half) - o.x * half) / half;
+    proj[3][1] += (std::round(o.y * half) - o.y * half) / half;
+    const Mat4 lightViewProj = proj * view;
+    shadowTexelWorld = 2 * r / kShadowSize;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(shadow.id);
+    glUniformMatrix4fv(shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    for (const DrawItem& it : list.opaque) {
+        if (it.material->shader != ShaderKind::Lit) continue;
+        GLsizei count = 0;
+        GLuint vao = meshVao(it.renderer->mesh, count);
+        if (!count) continue;
+        glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &it.model[0][0]);
+        glBindVertexArray(vao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        ++calls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    // From world to the map's texture coordinates and depth.
+    const Mat4 toUnit = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+    return toUnit * lightViewProj;
+}
+
+int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, float rowScale) {
     int calls = 0;
     CameraDrawList list = collectDrawList(scene, cam);
+    const bool full = fullLight && meshFull.id && skyFull.id;
+    const bool screen = !cam.targetTexture;
+    // The key light: fixed in the world, from above and in front, a little to the screen's
+    // right for a camera on +z, so that each face of a turning octagon gets its own shade. The
+    // full light's comes from higher up so that shadows fall on the column below what casts them.
+    const Vec3 light = full ? glm::normalize(Vec3(-0.3f, 0.62f, 0.72f)) : glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
+    Mat4 shadowMat(1);
+    int shadowCalls = 0;
+    const bool shadowed = full && shadows && shadowFbo && shadow.id && screen && !cam.orthographic;
+    if (shadowed) shadowMat = drawShadowMap(list, cam, light, shadowCalls);
+
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     // A screen camera draws in the view above the platform's bottom strip; clears keep to it too.
-    const int y0 = std::clamp(cam.pixelOffsetY(), 0, std::max(0, t.height - 1));
+    const int y0 = std::clamp(int(std::lround(cam.pixelOffsetY() * rowScale)), 0, std::max(0, t.height - 1));
     glViewport(0, y0, t.width, t.height - y0);
     if (y0 > 0) {
         glEnable(GL_SCISSOR_TEST);
@@ -541,13 +843,25 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
     glDisable(GL_SCISSOR_TEST);
+    const Vec3 eye = cam.gameObject().position();
+    const float now = Time::time();
     if (list.sky) {
+        const SkyProgram& sp = full ? skyFull : sky;
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        glUseProgram(sky.id);
-        glUniform4fv(sky.bottom, 1, &list.sky->color[0]);
-        glUniform4fv(sky.top, 1, &list.sky->colorTop[0]);
+        glUseProgram(sp.id);
+        glUniform4fv(sp.bottom, 1, &list.sky->color[0]);
+        glUniform4fv(sp.top, 1, &list.sky->colorTop[0]);
+        if (full) {
+            // Wrapped so that the float keeps its precision over a long session.
+            const float motion[4] = {std::fmod(now, 3600.0f), -eye.y * 0.004f, cam.aspect(), 0};
+            glUniform4fv(sp.motion, 1, motion);
+            glUniform1i(sp.detail, 1);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, skyDetailTex);
+            glActiveTexture(GL_TEXTURE0);
+        }
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++calls;
@@ -559,21 +873,46 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-    const Vec3 eye = cam.gameObject().position();
-    // A light fixed in the world, from above and in front, a little to the screen's right for a
-    // camera on +z: each face of a turning octagon gets its own shade.
-    const Vec3 light = glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
-    glUseProgram(mesh.id);
-    glUniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(mesh.lightDir, 1, &light[0]);
-    glUniform3fv(mesh.camPos, 1, &eye[0]);
-    glUniform1i(mesh.tex, 0);
+    const MeshProgram& mp = full ? meshFull : mesh;
+    glUseProgram(mp.id);
+    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(mp.lightDir, 1, &light[0]);
+    glUniform3fv(mp.camPos, 1, &eye[0]);
+    glUniform1i(mp.tex, 0);
+    if (full) {
+        Vec3 ambSky(1), ambGround(1);
+        if (list.sky) {
+            ambSky = 1.12f * ambientTint(glm::mix(list.sky->colorTop, list.sky->color, 0.5f));
+            ambGround = 0.72f * ambientTint(list.sky->color);
+        }
+        glUniform3fv(mp.ambSky, 1, &ambSky[0]);
+        glUniform3fv(mp.ambGround, 1, &ambGround[0]);
+        // Fog toward the sky behind: only where there is a sky, and not in orthographic views.
+        const bool fog = list.sky && !cam.orthographic;
+        const float fogParams[4] = {14.0f, 40.0f, 0.5f, fog ? 1.0f : 0.0f};
+        glUniform4fv(mp.fog, 1, fogParams);
+        if (list.sky) {
+            glUniform4fv(mp.fogBottom, 1, &list.sky->color[0]);
+            glUniform4fv(mp.fogTop, 1, &list.sky->colorTop[0]);
+        }
+        glUniform2f(mp.viewRows, float(y0), float(std::max(1, t.height - y0)));
+        // Taps 1.5 texels apart; the sampling point lifted off the surface by 1.5 texels against
+        // the surface's own shadow.
+        const float texel = 1.0f / kShadowSize;
+        glUniform3f(mp.shadowParams, shadowed ? 1.0f : 0.0f, 1.5f * texel, 1.5f * shadowTexelWorld);
+        glUniformMatrix4fv(mp.shadowMat, 1, GL_FALSE, &shadowMat[0][0]);
+        glUniform1i(mp.shadowMap, 2);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, shadowed ? shadowTex : 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
     glActiveTexture(GL_TEXTURE0);
     // A mirrored object (a negative scale) turns its faces' winding round.
     bool mirrored = false;
     auto drawItem = [&](const DrawItem& it) {
         GLsizei count = 0;
-        GLuint vao = meshVao(it.renderer->mesh, count);
+        const GpuMesh* info = nullptr;
+        GLuint vao = meshVao(it.renderer->mesh, count, &info);
         if (!count) return;
         const glm::mat3 m3(it.model);
         const bool flip = glm::determinant(m3) < 0;
@@ -584,12 +923,18 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
         glm::mat3 nm = glm::transpose(glm::inverse(m3));
         const Material& m = *it.material;
         bool lit = m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent;
-        glUniformMatrix4fv(mesh.model, 1, GL_FALSE, &it.model[0][0]);
-        glUniformMatrix3fv(mesh.normalMat, 1, GL_FALSE, &nm[0][0]);
-        glUniform4fv(mesh.color, 1, &m.color[0]);
-        glUniform1f(mesh.emission, m.emission);
-        glUniform1f(mesh.shine, m.shine);
-        glUniform1i(mesh.lit, lit ? 1 : 0);
+        glUniformMatrix4fv(mp.model, 1, GL_FALSE, &it.model[0][0]);
+        glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, &nm[0][0]);
+        glUniform4fv(mp.color, 1, &m.color[0]);
+        glUniform1f(mp.emission, m.emission);
+        glUniform1f(mp.shine, m.shine);
+        glUniform1i(mp.lit, lit ? 1 : 0);
+        if (full) {
+            // The groove along the edges, for meshes tall enough to be a block's side.
+            const float perUnit = glm::length(Vec3(it.model[1]));
+            const bool tall = (info->maxY - info->minY) * perUnit >= 0.5f;
+            glUniform3f(mp.boundsY, info->minY, info->maxY, tall ? perUnit : 1e4f);
+        }
         glBindTexture(GL_TEXTURE_2D, texture(m.texture));
         glBindVertexArray(vao);
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
@@ -686,12 +1031,21 @@ int GLRenderer::Impl::drawOverlay(const OverlayList& overlay, size_t from) {
     return calls;
 }
 
+namespace {
+RenderScale& defaultScale() {
+    static RenderScale s;
+    return s;
+}
+}  // namespace
+
 GLRenderer::GLRenderer(Window& window) : impl_(std::make_unique<Impl>()) {
+    impl_->scale = defaultScale();
     impl_->ok = impl_->start(&window);
 }
 
 GLRenderer::GLRenderer(int width, int height) : impl_(std::make_unique<Impl>()) {
     impl_->ownWindow = std::make_unique<Window>();
+    impl_->scale = defaultScale();
     Window::Options o;
     o.width = std::max(1, width);
     o.height = std::max(1, height);
@@ -711,6 +1065,58 @@ GLRenderer::GLRenderer(int width, int height) : impl_(std::make_unique<Impl>()) 
 }
 
 GLRenderer::~GLRenderer() = default;
+
+void GLRenderer::setDefaultRenderScale(RenderScale s) { defaultScale() = s; }
+RenderScale GLRenderer::defaultRenderScale() { return defaultScale(); }
+
+void GLRenderer::setRenderScale(RenderScale s) {
+    s.share = std::clamp(std::isfinite(s.share) ? s.share : 1.0f, RenderScale::kMinShare, 1.0f);
+    impl_->scale = s;
+    impl_->autoCap = 0;  // the automatic share starts again from its cap
+    impl_->updateShare(false);
+}
+
+float GLRenderer::renderShare() const { return impl_->share; }
+int GLRenderer::sceneWidth() const { return impl_->sceneW; }
+int GLRenderer::sceneHeight() const { return impl_->sceneH; }
+
+void GLRenderer::setLighting(bool full, bool shadows) {
+    impl_->fullLight = full;
+    impl_->shadows = shadows;
+}
+
+void GLRenderer::Impl::updateShare(bool measure) {
+    if (!scale.automatic) {
+        share = std::clamp(std::isfinite(scale.share) ? scale.share : 1.0f, RenderScale::kMinShare, 1.0f);
+        return;
+    }
+    const float cap = std::min(1.0f, float(RenderScale::kAutoRows) / float(std::max(1, height)));
+    if (cap != autoCap) {
+        // A new view size (or the first frame): start at the cap, measure afresh.
+        autoCap = cap;
+        share = cap;
+        autoFrames = 0;
+        frameMs.clear();
+    }
+    if (!measure) return;
+    // The frame time of the last 60 frames (after 30 frames to settle): their median above
+    // 20 ms steps down by 15 % per side, under 12 ms up again; the cost follows the pixel count,
+    // so one step down from 20 ms lands near 14.5 ms and does not step back up.
+    if (++autoFrames <= 30) return;
+    frameMs.push_back(Time::unscaledDeltaTime() * 1000.0f);
+    if (frameMs.size() < 60) return;
+    std::nth_element(frameMs.begin(), frameMs.begin() + 30, frameMs.end());
+    const float median = frameMs[30];
+    const float floor = std::min(cap, RenderScale::kAutoMinShare);
+    float next = share;
+    if (median > 20.0f) next = std::max(floor, share * 0.85f);
+    else if (median < 12.0f) next = std::min(cap, share / 0.85f);
+    if (next != share) logLine("render: frames take " + std::to_string(int(median + 0.5f)) + " ms; the 3D scene now at " +
+                               std::to_string(int(next * 100 + 0.5f)) + " % of the view's size");
+    share = next;
+    autoFrames = 0;
+    frameMs.clear();
+}
 
 bool GLRenderer::ok() const { return impl_->ok; }
 int GLRenderer::width() const { return impl_->ok ? impl_->width : Renderer::width(); }
@@ -746,17 +1152,41 @@ void GLRenderer::drawFrame() {
     const size_t cover = coveringQuad(overlay_.quads(), g.width, g.height);
     const bool covered = cover < overlay_.quads().size();
     bool screenCleared = covered;
+    // The screen cameras draw into the smaller scene picture when the render scale asks for one;
+    // it is scaled up into the view before the overlay is drawn over it.
+    g.updateShare(!g.offscreen && !covered);
+    const int sw = std::max(1, int(std::lround(g.width * g.share)));
+    const int sh = std::max(1, int(std::lround(g.height * g.share)));
+    const bool scaled = sw < g.width || sh < g.height;
+    if (scaled && (g.scene3d.width != sw || g.scene3d.height != sh || !g.scene3d.fbo)) {
+        if (!createTarget(g.scene3d, sw, sh, 24)) return;
+    } else if (!scaled && g.scene3d.fbo) {
+        destroyTarget(g.scene3d);
+    }
+    g.sceneW = scaled ? sw : g.width;
+    g.sceneH = scaled ? sh : g.height;
+    bool sceneDrawn = false;
     for (Camera* cam : camerasInDrawOrder(scene)) {
         if (covered && !cam->targetTexture) continue;
-        Target* t = &g.main;
+        Target* t = scaled ? &g.scene3d : &g.main;
         if (cam->targetTexture) {
             t = g.target(cam->targetTexture);
             if (!t) continue;
             cam->targetTexture->lastRenderedFrame = Time::frameCount();
         } else {
             screenCleared = true;
+            sceneDrawn = true;
         }
-        drawCalls_ += g.drawCamera(scene, *cam, *t);
+        drawCalls_ += g.drawCamera(scene, *cam, *t, t == &g.scene3d ? float(sh) / g.height : 1.0f);
+    }
+    if (scaled && sceneDrawn) {
+        // Above the platform's bottom strip only: the strip keeps what was drawn for it.
+        const int strip = std::clamp(Engine::current().input().viewInsetBottom(), 0, g.height - 1);
+        const int stripScaled = std::clamp(int(std::lround(strip * float(sh) / g.height)), 0, sh - 1);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scene3d.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.main.fbo);
+        glBlitFramebuffer(0, stripScaled, sw, sh, 0, strip, g.width, g.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
     }
     if (!screenCleared) {
         // No screen camera: show black, not the last frame.
