@@ -6,6 +6,7 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "content/settings.h"
+#include "platform/render/gl_renderer.h"
 #include "platform/services/log.h"
 #include "platform/services/data_dir.h"
 #include "platform/services/dir_lock.h"
@@ -52,6 +53,11 @@ int main(int argc, char** argv) {
         for (const std::string& p : problems) zk::logLine("settings: " + p);
         if (o.rankingUrl) s.rankingUrl = *o.rankingUrl;
         if (o.rankingMultiplier) s.rankingMultiplier = *o.rankingMultiplier;
+        if (o.renderScale) {
+            std::string problem;
+            s.set("render-scale", *o.renderScale, problem);  // checked by the parser already
+        }
+        zk::GLRenderer::setDefaultRenderScale({s.renderScaleAuto, s.renderScale});
     }
     // One copy of the game per data folder: two copies each adding their arrows to what they
     // read would lose one's. Reading the store (above) needs no lock.

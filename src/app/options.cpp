@@ -88,6 +88,10 @@ Options:
                          as a person reacts; S in 0..1 (default 0)
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960); W and H in 64..16384
+  --render-scale auto|S  draw the 3D scene at the share S (0.25..1) of the window's width and
+                         height and scale it up, the UI at full size; auto (the default) starts
+                         with the scene at most 1280 rows high and lowers the share (down to
+                         0.5) while frames take over 20 ms, raising it again under 12 ms
   --challenge            with --headless: open the daily challenge's ranking (fetching it)
   --ranking-url URL      the ranking service's base address, ending in "/"
                          (default http://127.0.0.1:47800/, a service on this machine that the
@@ -99,7 +103,8 @@ Options:
                          menu's level selector, one level down from where it starts)
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier, web-page, package-id); the command line overrides the first two.
+ranking-multiplier, web-page, package-id, render-scale); the command line overrides
+ranking-url, ranking-multiplier and render-scale.
   --ads MODE             where ads come from: off (none), house (the game's own cards about its
                          other features; no network, no tracking) or test (a stand-in network
                          whose ads always load and close themselves after 2 s); default house in
@@ -238,6 +243,16 @@ ParseResult parse(const std::vector<std::string>& args) {
             else o.screenshot = *v;
         } else if (a == "--challenge") {
             o.challenge = true;
+        } else if (a == "--render-scale") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            GameSettings check;
+            std::string problem;
+            if (!check.set("render-scale", *v, problem)) {
+                r.error = "--" + problem;
+                break;
+            }
+            o.renderScale = *v;
         } else if (a == "--ranking-url" || a == "--ranking-multiplier") {
             // The ranking service's settings, checked by the rules of the settings file.
             const std::string* v = need(i, a);

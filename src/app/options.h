@@ -32,6 +32,7 @@ struct Options {
     bool challenge = false;                     // --challenge
     std::optional<std::string> rankingUrl;      // --ranking-url URL
     std::optional<int32_t> rankingMultiplier;   // --ranking-multiplier N
+    std::optional<std::string> renderScale;     // --render-scale auto|S (checked like the setting)
     std::optional<AdsMode> ads;         // --ads off|house|test (default: house in the window, else off)
     // The ads of this run: as asked, or house in the window and off otherwise.
     AdsMode adsMode(bool window) const { return ads.value_or(window ? AdsMode::House : AdsMode::Off); }

@@ -23,6 +23,10 @@ struct GameSettings {
     int32_t rankingMultiplier = kDefaultRankingMultiplier;  // "ranking-multiplier"
     std::string webPage = kDefaultWebPage;                  // "web-page"
     std::string packageId = kDefaultPackageId;              // "package-id"
+    // "render-scale": "auto", or the share of the window's width and height the 3D scene is
+    // drawn at (a plain decimal in 0.25..1; the UI always at full size).
+    bool renderScaleAuto = true;
+    float renderScale = 1;
 
     // Reads `key = value` lines ('#' starts a comment line) over the current values. Unknown keys
     // and bad values are reported in `problems` and leave the value as it was.

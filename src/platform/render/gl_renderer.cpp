@@ -27,6 +27,8 @@ namespace {
 
 // Shared by both GL dialects: the version line (and, for the full light, "#define FULL 1") is
 // prepended at compile time.
+// The full light works out per vertex what is smooth across a face: the sky-tinted ambient, and
+// the fog (its share and the sky's colour behind the vertex, from its height in the view).
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -38,27 +40,40 @@ out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
 #ifdef FULL
+uniform vec3 u_camPos;
+uniform vec3 u_ambSky;
+uniform vec3 u_ambGround;
+uniform vec4 u_fog;          // start, end, strongest share, 1 when on
+uniform vec4 u_fogBottom;    // sky colour at the view's bottom edge
+uniform vec4 u_fogTop;       // and at its top edge
 out float v_localY;
+out vec3 v_ambient;
+out vec4 v_fog;              // fog colour times its share, and one minus the share
 #endif
 void main() {
     vec4 w = u_model * vec4(a_pos, 1.0);
     v_world = w.xyz;
     v_normal = u_normalMat * a_normal;
     v_uv = a_uv;
+    gl_Position = u_viewProj * w;
 #ifdef FULL
     v_localY = a_pos.y;
+    vec3 n = normalize(v_normal);
+    v_ambient = 0.38 * mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
+    float f = u_fog.w * u_fog.z * smoothstep(u_fog.x, u_fog.y, length(w.xyz - u_camPos));
+    float y = clamp(gl_Position.y / gl_Position.w * 0.5 + 0.5, 0.0, 1.0);
+    v_fog = vec4(mix(u_fogBottom.rgb, u_fogTop.rgb, y) * f, 1.0 - f);
 #endif
-    gl_Position = u_viewProj * w;
 }
 )";
 
 // Key light + ambient + a rim term: flat faces at different angles get clearly different
 // shades, and the rim keeps silhouettes readable against a sky of similar colour. Shine trades
 // some of the diffuse light for a tight highlight and a brighter rim: a metallic look.
-// The full light adds: the key light shadowed through the shadow map (four hardware-filtered
-// taps: a soft edge), ambient tinted by the sky above and the ground below, a darkening toward
-// the top and bottom edges of side faces (the groove where two blocks meet), a small highlight
-// on every lit material, and fog toward the sky colour behind the fragment.
+// The full light adds: the key light shadowed through the shadow map (a filtered compare: a
+// soft edge), ambient tinted by the sky above and the ground below, a darkening toward the top
+// and bottom edges of side faces (the groove where two blocks meet), a small highlight on every
+// lit material, and fog toward the sky colour behind the fragment.
 const char* kMeshFS = R"(
 in vec3 v_normal;
 in vec3 v_world;
@@ -73,27 +88,20 @@ uniform vec3 u_lightDir;
 uniform vec3 u_camPos;
 #ifdef FULL
 in float v_localY;
-uniform vec3 u_ambSky;
-uniform vec3 u_ambGround;
+in vec3 v_ambient;
+in vec4 v_fog;
 uniform vec3 u_boundsY;      // local bottom, local top, world units per local unit
-uniform vec4 u_fog;          // start, end, strongest share, 1 when on
-uniform vec4 u_fogBottom;    // sky colour at the view's bottom edge
-uniform vec4 u_fogTop;       // and at its top edge
-uniform vec2 u_viewRows;     // first row of the view, its height in rows
+#ifdef SHADOWS
 uniform highp sampler2DShadow u_shadowMap;
 uniform mat4 u_shadowMat;
-uniform vec3 u_shadowParams; // on (0/1), texel size, normal offset
+uniform float u_shadowOffset; // how far the sampling point is lifted off the surface
+// One tap: the filtered compare blends the four nearest texels, and a texel is some 4 cm.
 float keyShadow(vec3 n) {
-    if (u_shadowParams.x < 0.5) return 1.0;
-    vec3 p = (u_shadowMat * vec4(v_world + n * u_shadowParams.z, 1.0)).xyz;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float t = u_shadowParams.y;
-    float s = texture(u_shadowMap, vec3(p.xy + vec2(-t, -0.5 * t), p.z)) +
-              texture(u_shadowMap, vec3(p.xy + vec2(t, 0.5 * t), p.z)) +
-              texture(u_shadowMap, vec3(p.xy + vec2(-0.5 * t, t), p.z)) +
-              texture(u_shadowMap, vec3(p.xy + vec2(0.5 * t, -t), p.z));
-    return s * 0.25;
+    vec3 p = (u_shadowMat * vec4(v_world + n * u_shadowOffset, 1.0)).xyz;
+    p.z = min(p.z, 1.0);
+    return texture(u_shadowMap, p);
 }
+#endif
 #endif
 void main() {
     vec4 base = u_color * texture(u_tex, v_uv);
@@ -107,11 +115,14 @@ void main() {
         float shine = clamp(u_shine, 0.0, 1.0);
         float highlight = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
 #ifdef FULL
-        float sh = key > 0.0 ? keyShadow(n) : 1.0;
-        vec3 ambient = 0.38 * mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
+#ifdef SHADOWS
+        float sh = keyShadow(n);
+#else
+        float sh = 1.0;
+#endif
         float edge = min(v_localY - u_boundsY.x, u_boundsY.y - v_localY) * u_boundsY.z;
         float groove = 1.0 - 0.38 * (1.0 - smoothstep(0.0, 0.12, edge)) * (1.0 - abs(n.y));
-        vec3 lit = rgb * (ambient + 0.68 * key * (0.25 + 0.75 * sh)) * groove * (1.0 - 0.4 * shine) +
+        vec3 lit = rgb * (v_ambient + 0.68 * key * (0.25 + 0.75 * sh)) * groove * (1.0 - 0.4 * shine) +
                    vec3(0.22) * rim * (1.0 + 2.0 * shine) +
                    mix(vec3(1.0), rgb, 0.3) * highlight * (0.12 + 1.4 * shine) * sh;
 #else
@@ -121,11 +132,7 @@ void main() {
         rgb = mix(lit, rgb, clamp(u_emission, 0.0, 1.0));
     }
 #ifdef FULL
-    if (u_fog.w > 0.5) {
-        float f = u_fog.z * smoothstep(u_fog.x, u_fog.y, length(v_world - u_camPos));
-        float y = clamp((gl_FragCoord.y - u_viewRows.x) / u_viewRows.y, 0.0, 1.0);
-        rgb = mix(rgb, mix(u_fogBottom.rgb, u_fogTop.rgb, y), f);
-    }
+    rgb = rgb * v_fog.a + v_fog.rgb;
 #endif
     o_color = vec4(min(rgb, vec3(1.0)), base.a);
 }
@@ -152,35 +159,12 @@ void main() {
 }
 )";
 
-// With the full light the sky gets slow clouds under a bright top and twinkling stars under a
-// dark one, from one small tiling texture: red is cloud noise, green stars, blue their phase.
-// Both drift down a little as the camera climbs.
 const char* kSkyFS = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform vec4 u_bottom;
 uniform vec4 u_top;
-#ifdef FULL
-uniform sampler2D u_detail;
-uniform vec4 u_skyMotion;  // time in seconds, climb offset, view width / height, unused
-#endif
-void main() {
-    float y = clamp(v_uv.y, 0.0, 1.0);
-    vec3 c = mix(u_bottom.rgb, u_top.rgb, y);
-#ifdef FULL
-    float night = 1.0 - smoothstep(0.10, 0.30, dot(u_top.rgb, vec3(0.30, 0.59, 0.11)));
-    vec2 p = vec2(v_uv.x * u_skyMotion.z, v_uv.y + u_skyMotion.y);
-    float t = u_skyMotion.x;
-    float cl = texture(u_detail, p * vec2(0.55, 1.3) + vec2(t * 0.006, 0.0)).r * 0.62 +
-               texture(u_detail, p * vec2(1.2, 2.6) + vec2(t * 0.011 + 0.37, 0.21)).r * 0.38;
-    float cloud = smoothstep(0.50, 0.80, cl) * (1.0 - night) * (0.25 + 0.75 * y);
-    c = mix(c, mix(c, vec3(1.0), 0.6), cloud * 0.55);
-    vec4 st = texture(u_detail, p * 1.6);
-    float star = st.g * (0.6 + 0.4 * sin(t * 1.6 + st.b * 6.2832)) * night * (0.3 + 0.7 * y);
-    c += vec3(star);
-#endif
-    o_color = vec4(min(c, vec3(1.0)), mix(u_bottom.a, u_top.a, y));
-}
+void main() { o_color = mix(u_bottom, u_top, clamp(v_uv.y, 0.0, 1.0)); }
 )";
 
 const char* kSpriteVS = R"(
@@ -270,21 +254,24 @@ struct GLRenderer::Impl {
         GLuint id = 0;
         GLint model, viewProj, normalMat, color, tex, emission, shine, lit, lightDir, camPos;
         // The full light's own (-1 in the plain program: setting them does nothing there).
-        GLint ambSky, ambGround, boundsY, fog, fogBottom, fogTop, viewRows, shadowMap, shadowMat, shadowParams;
-    } mesh, meshFull;
+        GLint ambSky, ambGround, boundsY, fog, fogBottom, fogTop, shadowMap, shadowMat, shadowParams;
+    } mesh, meshFull, meshShadowed;
     struct SkyProgram {
         GLuint id = 0;
-        GLint bottom, top, detail, motion;
-    } sky, skyFull;
+        GLint bottom, top;
+    } sky;
     struct ShadowProgram {
         GLuint id = 0;
         GLint model, lightViewProj;
     } shadow;
     // The key light's depth map: square, kShadowSize texels a side.
-    static constexpr int kShadowSize = 1024;
+    static constexpr int kShadowSize = 512;
     GLuint shadowFbo = 0, shadowTex = 0;
     float shadowTexelWorld = 0;  // edge of a shadow map texel in world units, last drawn
-    GLuint skyDetailTex = 0;
+    Mat4 shadowMatNext{1};       // world to map of the map drawn last
+    const Camera* shadowCam = nullptr;  // the camera it was drawn for
+    unsigned long long shadowFrame = 0; // frames + 1 of the frame it was last drawn in
+    GLuint cloudTex = 0;  // a soft round blob: clouds are a few of them side by side
     bool fullLight = true, shadows = true;
     // The screen cameras' 3D scene when it is drawn smaller than the view (render scale).
     Target scene3d;
@@ -330,12 +317,13 @@ struct GLRenderer::Impl {
 
     bool start(Window* w);
     void release();
-    GLuint compile(const char* vs, const char* fs, const char* name, bool full = false);
-    bool compileMesh(MeshProgram& p, bool full);
-    bool compileSky(SkyProgram& p, bool full);
+    // full: 0 the plain look, 1 the full light, 2 the full light with shadows.
+    GLuint compile(const char* vs, const char* fs, const char* name, int full = 0);
+    bool compileMesh(MeshProgram& p, int full);
+    // Slow clouds under a bright sky, twinkling stars under a dark one.
+    void drawSkyLife(const Material& skyMat, Camera& cam, int& calls);
     GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info = nullptr);
     void makeShadowMap();
-    void makeSkyDetail();
     // Draws the casters of `list` into the shadow map; returns the world-to-map matrix.
     Mat4 drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls);
     void updateShare(bool measure);
@@ -348,9 +336,10 @@ struct GLRenderer::Impl {
     void drawSprites(const SpriteVertex* v, size_t quads);
 };
 
-GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name, bool full) {
+GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name, int full) {
     std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     if (full) head += "#define FULL 1\n";
+    if (full == 2) head += "#define SHADOWS 1\n";
     auto stage = [&](GLenum type, const char* src) -> GLuint {
         GLuint s = glCreateShader(type);
         std::string full = head + src;
@@ -404,10 +393,13 @@ bool GLRenderer::Impl::start(Window* w) {
     version = std::string(ver ? ver : "?") + " on " + (rend ? rend : "?");
 
     sprite.id = compile(kSpriteVS, kSpriteFS, "sprite");
-    if (!compileMesh(mesh, false) || !compileSky(sky, false) || !sprite.id) return false;
+    sky.id = compile(kSkyVS, kSkyFS, "sky");
+    if (!compileMesh(mesh, 0) || !sky.id || !sprite.id) return false;
+    sky.bottom = glGetUniformLocation(sky.id, "u_bottom");
+    sky.top = glGetUniformLocation(sky.id, "u_top");
     // Without the full light's programs the plain look is drawn.
     shadow.id = compile(kShadowVS, kShadowFS, "shadow");
-    if (!compileMesh(meshFull, true) || !compileSky(skyFull, true) || !shadow.id) {
+    if (!compileMesh(meshFull, 1) || !compileMesh(meshShadowed, 2) || !shadow.id) {
         logLine("render: the full light's shaders do not build; drawing the plain look");
         fullLight = false;
     }
@@ -460,17 +452,19 @@ bool GLRenderer::Impl::start(Window* w) {
         float a = std::clamp((1 - d) * 3.0f, 0.0f, 1.0f);
         return uint8_t(a * 255 + 0.5f);
     });
-    if (fullLight) {
-        makeShadowMap();
-        makeSkyDetail();
-    }
+    cloudTex = makeTexture(32, [](int x, int y) {
+        float dx = (x + 0.5f) / 16 - 1, dy = (y + 0.5f) / 16 - 1;
+        float d2 = dx * dx + dy * dy;
+        return uint8_t(std::clamp(std::exp(-3.5f * d2) - 0.03f, 0.0f, 1.0f) * 255 + 0.5f);
+    });
+    if (fullLight) makeShadowMap();
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) logLine("render: GL error " + std::to_string(err) + " while starting");
     return true;
 }
 
-bool GLRenderer::Impl::compileMesh(MeshProgram& p, bool full) {
-    p.id = compile(kMeshVS, kMeshFS, full ? "mesh (full light)" : "mesh", full);
+bool GLRenderer::Impl::compileMesh(MeshProgram& p, int full) {
+    p.id = compile(kMeshVS, kMeshFS, full == 2 ? "mesh (shadowed)" : full ? "mesh (full light)" : "mesh", full);
     if (!p.id) return false;
     auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
     p.model = loc("u_model");
@@ -489,20 +483,9 @@ bool GLRenderer::Impl::compileMesh(MeshProgram& p, bool full) {
     p.fog = loc("u_fog");
     p.fogBottom = loc("u_fogBottom");
     p.fogTop = loc("u_fogTop");
-    p.viewRows = loc("u_viewRows");
     p.shadowMap = loc("u_shadowMap");
     p.shadowMat = loc("u_shadowMat");
-    p.shadowParams = loc("u_shadowParams");
-    return true;
-}
-
-bool GLRenderer::Impl::compileSky(SkyProgram& p, bool full) {
-    p.id = compile(kSkyVS, kSkyFS, full ? "sky (full light)" : "sky", full);
-    if (!p.id) return false;
-    p.bottom = glGetUniformLocation(p.id, "u_bottom");
-    p.top = glGetUniformLocation(p.id, "u_top");
-    p.detail = glGetUniformLocation(p.id, "u_detail");
-    p.motion = glGetUniformLocation(p.id, "u_skyMotion");
+    p.shadowParams = loc("u_shadowOffset");
     return true;
 }
 
@@ -532,49 +515,6 @@ void GLRenderer::Impl::makeShadowMap() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void GLRenderer::Impl::makeSkyDetail() {
-    // Tiling value noise (three octaves) for the clouds; a sparse star field with a phase each.
-    constexpr int n = 128;
-    auto lattice = [](int x, int y, int period, uint32_t salt) {
-        x = ((x % period) + period) % period;
-        y = ((y % period) + period) % period;
-        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + salt * 2246822519u;
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return float((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
-    };
-    auto noise = [&](float u, float v, int period, uint32_t salt) {
-        float x = u * period, y = v * period;
-        int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-        float fx = x - x0, fy = y - y0;
-        fx = fx * fx * (3 - 2 * fx);
-        fy = fy * fy * (3 - 2 * fy);
-        float a = lattice(x0, y0, period, salt), b = lattice(x0 + 1, y0, period, salt);
-        float c = lattice(x0, y0 + 1, period, salt), d = lattice(x0 + 1, y0 + 1, period, salt);
-        return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
-    };
-    std::vector<uint8_t> px(size_t(n) * n * 4);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            float u = (x + 0.5f) / n, v = (y + 0.5f) / n;
-            float cloud = noise(u, v, 4, 1) * 0.55f + noise(u, v, 8, 2) * 0.3f + noise(u, v, 16, 3) * 0.15f;
-            float h = lattice(x, y, n, 7);
-            float star = h > 0.985f ? 0.55f + 0.45f * lattice(x, y, n, 9) : 0.0f;
-            uint8_t* p = &px[(size_t(y) * n + x) * 4];
-            p[0] = uint8_t(std::clamp(cloud, 0.0f, 1.0f) * 255 + 0.5f);
-            p[1] = uint8_t(star * 255 + 0.5f);
-            p[2] = uint8_t(lattice(x, y, n, 11) * 255 + 0.5f);
-            p[3] = 255;
-        }
-    glGenTextures(1, &skyDetailTex);
-    glBindTexture(GL_TEXTURE_2D, skyDetailTex);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-}
-
 void GLRenderer::Impl::release() {
     if (!window || !window->glContext()) return;
     for (auto& [k, m] : meshes) {
@@ -589,13 +529,13 @@ void GLRenderer::Impl::release() {
     targets.clear();
     destroyTarget(main);
     destroyTarget(scene3d);
-    for (GLuint p : {mesh.id, meshFull.id, sky.id, skyFull.id, shadow.id, sprite.id})
+    for (GLuint p : {mesh.id, meshFull.id, meshShadowed.id, sky.id, shadow.id, sprite.id})
         if (p) glDeleteProgram(p);
-    mesh.id = meshFull.id = sky.id = skyFull.id = shadow.id = sprite.id = 0;
+    mesh.id = meshFull.id = meshShadowed.id = sky.id = shadow.id = sprite.id = 0;
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
-    if (skyDetailTex) glDeleteTextures(1, &skyDetailTex);
-    shadowFbo = shadowTex = skyDetailTex = 0;
+    if (cloudTex) glDeleteTextures(1, &cloudTex);
+    shadowFbo = shadowTex = cloudTex = 0;
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (spriteVao) glDeleteVertexArrays(1, &spriteVao);
     if (spriteVbo) glDeleteBuffers(1, &spriteVbo);
@@ -765,7 +705,7 @@ Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Ve
     // A sphere round the near part of the view (where the ball and the column it climbs are),
     // seen from the light by an orthographic box; its centre moves in whole texels so that
     // shadow edges do not crawl as the camera follows the ball.
-    const float reach = std::min(cam.farClip, 18.0f);
+    const float reach = std::min(cam.farClip, 14.0f);
     const float mid = 0.5f * (cam.nearClip + reach);
     const float hh = std::tan(glm::radians(cam.fieldOfView) * 0.5f) * reach, hw = hh * cam.aspect();
     const float r = std::sqrt((reach - mid) * (reach - mid) + hh * hh + hw * hw);
@@ -795,7 +735,7 @@ Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Ve
     glUseProgram(shadow.id);
     glUniformMatrix4fv(shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
     for (const DrawItem& it : list.opaque) {
-        if (it.material->shader != ShaderKind::Lit) continue;
+        if (it.material->shader != ShaderKind::Lit || !it.renderer->castShadows) continue;
         GLsizei count = 0;
         GLuint vao = meshVao(it.renderer->mesh, count);
         if (!count) continue;
@@ -810,19 +750,98 @@ Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Ve
     return toUnit * lightViewProj;
 }
 
+void GLRenderer::Impl::drawSkyLife(const Material& skyMat, Camera& cam, int& calls) {
+    // In view units: x from 0 to the aspect, y from 0 (bottom) to 1, at the far plane. Every
+    // cloud and star has its own fixed random numbers; time moves the clouds sideways and the
+    // stars' twinkle, the camera's height moves both down a little as it climbs.
+    auto lum = [](Color c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
+    auto hash = [](uint32_t i, uint32_t salt) {
+        uint32_t h = i * 374761393u + salt * 668265263u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+    };
+    const float night = 1 - std::clamp((lum(skyMat.colorTop) - 0.10f) / 0.20f, 0.0f, 1.0f);
+    const float aspect = cam.aspect();
+    const float t = std::fmod(Time::time(), 3600.0f);
+    const float climb = cam.gameObject().position().y * 0.004f;
+    auto wrap = [](float v) { return v - std::floor(v); };
+    sprites.clear();
+    auto quad = [&](float cx, float cy, float hw, float hh, Color c) {
+        sprites.push_back({{cx - hw, cy - hh, -1}, {0, 0}, c});
+        sprites.push_back({{cx + hw, cy - hh, -1}, {1, 0}, c});
+        sprites.push_back({{cx + hw, cy + hh, -1}, {1, 1}, c});
+        sprites.push_back({{cx - hw, cy + hh, -1}, {0, 1}, c});
+    };
+    size_t clouds = 0;
+    if (night < 1) {
+        // Four clouds of two blobs each, light against the gradient, fainter near the bottom.
+        for (uint32_t i = 0; i < 4; ++i) {
+            const float span = aspect + 1.0f;
+            const float x = wrap(hash(i, 1) + t * (0.004f + 0.004f * hash(i, 2))) * span - 0.5f;
+            const float y = 0.2f + 0.8f * wrap(hash(i, 3) - climb);
+            const float w = 0.11f + 0.07f * hash(i, 4);
+            const float a = (1 - night) * (0.10f + 0.22f * y);
+            const Color c(1, 1, 1, a);
+            quad(x, y, w, w * 0.3f, c);
+            quad(x + w * (hash(i, 10) - 0.5f) * 1.2f, y - w * 0.08f, w * 0.7f, w * 0.2f, c);
+        }
+        clouds = sprites.size() / 4;
+    }
+    if (night > 0) {
+        for (uint32_t i = 0; i < 90; ++i) {
+            const float x = hash(i, 5) * aspect, y = wrap(hash(i, 6) - climb * 0.5f);
+            const float r = 0.0022f + 0.0035f * hash(i, 7);
+            const float twinkle = 0.55f + 0.45f * std::sin(t * (1.2f + hash(i, 8)) + 6.2832f * hash(i, 9));
+            quad(x, y, r, r, Color(1, 1, 0.92f, night * twinkle * (0.35f + 0.65f * y)));
+        }
+    }
+    if (sprites.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glUseProgram(sprite.id);
+    const Mat4 ortho = glm::ortho(0.0f, aspect, 0.0f, 1.0f, -1.0f, 1.0f);
+    glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &ortho[0][0]);
+    glUniform1i(sprite.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    const size_t total = sprites.size() / 4;
+    if (clouds > 0) {
+        glBindTexture(GL_TEXTURE_2D, cloudTex);
+        drawSprites(sprites.data(), clouds);
+        ++calls;
+    }
+    if (total > clouds) {
+        glBindTexture(GL_TEXTURE_2D, dotTex);
+        drawSprites(sprites.data() + clouds * 4, total - clouds);
+        ++calls;
+    }
+    glDisable(GL_BLEND);
+}
+
 int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, float rowScale) {
     int calls = 0;
     CameraDrawList list = collectDrawList(scene, cam);
-    const bool full = fullLight && meshFull.id && skyFull.id;
+    const bool full = fullLight && meshFull.id;
     const bool screen = !cam.targetTexture;
     // The key light: fixed in the world, from above and in front, a little to the screen's
     // right for a camera on +z, so that each face of a turning octagon gets its own shade. The
     // full light's comes from higher up so that shadows fall on the column below what casts them.
     const Vec3 light = full ? glm::normalize(Vec3(-0.3f, 0.62f, 0.72f)) : glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
-    Mat4 shadowMat(1);
-    int shadowCalls = 0;
-    const bool shadowed = full && shadows && shadowFbo && shadow.id && screen && !cam.orthographic;
-    if (shadowed) shadowMat = drawShadowMap(list, cam, light, shadowCalls);
+    // The shadow map is drawn after the view, for the next frame: drawn before, the view would
+    // wait for it (on llvmpipe that wait cost more than all the rest of the light). The shadows
+    // are a frame late, which a soft edge hides. Only the first screen camera of a frame has
+    // shadows; a camera without a map of its own yet gets one drawn first.
+    int uncounted = 0;
+    const bool owner = full && shadows && shadowFbo && shadow.id && screen && !cam.orthographic &&
+                       shadowFrame != frames + 1;
+    if (owner && shadowCam != &cam) {
+        shadowMatNext = drawShadowMap(list, cam, light, uncounted);
+        shadowCam = &cam;
+    }
+    const bool shadowed = owner;
+    const Mat4 shadowMat = shadowMatNext;
 
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     // A screen camera draws in the view above the platform's bottom strip; clears keep to it too.
@@ -844,27 +863,24 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     }
     glDisable(GL_SCISSOR_TEST);
     const Vec3 eye = cam.gameObject().position();
-    const float now = Time::time();
-    if (list.sky) {
-        const SkyProgram& sp = full ? skyFull : sky;
-        glDisable(GL_DEPTH_TEST);
+    // The sky: the plain look paints it first, under everything; the full light paints it after
+    // the opaque meshes, at the far plane, so that the pixels they cover are not shaded twice.
+    auto drawSky = [&]() {
         glDisable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        glUseProgram(sp.id);
-        glUniform4fv(sp.bottom, 1, &list.sky->color[0]);
-        glUniform4fv(sp.top, 1, &list.sky->colorTop[0]);
-        if (full) {
-            // Wrapped so that the float keeps its precision over a long session.
-            const float motion[4] = {std::fmod(now, 3600.0f), -eye.y * 0.004f, cam.aspect(), 0};
-            glUniform4fv(sp.motion, 1, motion);
-            glUniform1i(sp.detail, 1);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, skyDetailTex);
-            glActiveTexture(GL_TEXTURE0);
-        }
+        glUseProgram(sky.id);
+        glUniform4fv(sky.bottom, 1, &list.sky->color[0]);
+        glUniform4fv(sky.top, 1, &list.sky->colorTop[0]);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++calls;
+        // Like the shadow map's, these calls stay out of the count: it is the draw list's, the
+        // same on every backend.
+        if (full) drawSkyLife(*list.sky, cam, uncounted);
+    };
+    if (list.sky && !full) {
+        glDisable(GL_DEPTH_TEST);
+        drawSky();
     }
     // The view mirrors z (local +z looks into the screen), so outside faces wind clockwise.
     glEnable(GL_CULL_FACE);
@@ -873,7 +889,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-    const MeshProgram& mp = full ? meshFull : mesh;
+    const MeshProgram& mp = shadowed ? meshShadowed : full ? meshFull : mesh;
     glUseProgram(mp.id);
     glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniform3fv(mp.lightDir, 1, &light[0]);
@@ -890,21 +906,20 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         // Fog toward the sky behind: only where there is a sky, and not in orthographic views.
         const bool fog = list.sky && !cam.orthographic;
         const float fogParams[4] = {14.0f, 40.0f, 0.5f, fog ? 1.0f : 0.0f};
+        const Color none(0);
         glUniform4fv(mp.fog, 1, fogParams);
-        if (list.sky) {
-            glUniform4fv(mp.fogBottom, 1, &list.sky->color[0]);
-            glUniform4fv(mp.fogTop, 1, &list.sky->colorTop[0]);
+        glUniform4fv(mp.fogBottom, 1, list.sky ? &list.sky->color[0] : &none[0]);
+        glUniform4fv(mp.fogTop, 1, list.sky ? &list.sky->colorTop[0] : &none[0]);
+        // The sampling point lifted off the surface by 1.5 texels against the surface's own
+        // shadow.
+        if (shadowed) {
+            glUniform1f(mp.shadowParams, 1.5f * shadowTexelWorld);
+            glUniformMatrix4fv(mp.shadowMat, 1, GL_FALSE, &shadowMat[0][0]);
+            glUniform1i(mp.shadowMap, 2);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, shadowTex);
+            glActiveTexture(GL_TEXTURE0);
         }
-        glUniform2f(mp.viewRows, float(y0), float(std::max(1, t.height - y0)));
-        // Taps 1.5 texels apart; the sampling point lifted off the surface by 1.5 texels against
-        // the surface's own shadow.
-        const float texel = 1.0f / kShadowSize;
-        glUniform3f(mp.shadowParams, shadowed ? 1.0f : 0.0f, 1.5f * texel, 1.5f * shadowTexelWorld);
-        glUniformMatrix4fv(mp.shadowMat, 1, GL_FALSE, &shadowMat[0][0]);
-        glUniform1i(mp.shadowMap, 2);
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, shadowed ? shadowTex : 0);
-        glActiveTexture(GL_TEXTURE0);
     }
     glActiveTexture(GL_TEXTURE0);
     // A mirrored object (a negative scale) turns its faces' winding round.
@@ -943,6 +958,14 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     for (const DrawItem& it : list.opaque) drawItem(it);
+    if (list.sky && full) {
+        if (mirrored) glFrontFace(GL_CW);
+        mirrored = false;
+        glDisable(GL_CULL_FACE);
+        drawSky();
+        glEnable(GL_CULL_FACE);
+        glUseProgram(mp.id);
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -974,6 +997,10 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    if (owner) {
+        shadowMatNext = drawShadowMap(list, cam, light, uncounted);
+        shadowFrame = frames + 1;
+    }
     return calls;
 }
 
@@ -1074,6 +1101,10 @@ void GLRenderer::setRenderScale(RenderScale s) {
     impl_->scale = s;
     impl_->autoCap = 0;  // the automatic share starts again from its cap
     impl_->updateShare(false);
+}
+
+void GLRenderer::finish() {
+    if (impl_->ok) glFinish();
 }
 
 float GLRenderer::renderShare() const { return impl_->share; }

@@ -50,6 +50,9 @@ public:
     // "OpenGL 4.5 (Core Profile) Mesa ..." or "" when not started.
     std::string glVersion() const;
 
+    // Waits until the GPU (or llvmpipe) has finished every frame drawn so far.
+    void finish();
+
     // What renderers created afterwards start with (the app sets it from its settings).
     static void setDefaultRenderScale(RenderScale s);
     static RenderScale defaultRenderScale();
