@@ -90,7 +90,7 @@ void buildEndTube(GameObject& columnObj, Column& column, const Assets& a, GameSc
     tube.sound_A.reset(&addSound(tubeObj, gameSounds().tubeA, 0.8f));
     GameObject& sb = child(tubeObj, "SoundB");
     tube.sound_B.reset(&addSound(sb, gameSounds().tubeB, 0.6f));
-    const Vec3 spots[3] = {Vec3(-1.5f, 2.0f, 0.8f), Vec3(1.5f, 2.6f, 0.8f), Vec3(0, 3.3f, 0.6f)};
+    const Vec3 spots[3] = {Vec3(-1.5f, 0.9f, 1.2f), Vec3(1.5f, 1.4f, 1.2f), Vec3(0, 2.0f, 1.0f)};
     const Color colours[3] = {rgb(1, 0.35f, 0.45f), rgb(0.35f, 0.8f, 1), rgb(1, 0.85f, 0.25f)};
     for (int i = 0; i < 3; ++i) {
         GameObject& fw = child(tubeObj, "FireWork" + std::to_string(i), spots[i]);
