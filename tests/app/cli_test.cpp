@@ -140,6 +140,14 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--ranking-multiplier", "-48271"}, true},
         {{"--ranking-multiplier", "2147483648"}, false},
         {{"--ranking-multiplier", "12x"}, false},
+        {{"--render-scale", "auto"}, true},
+        {{"--render-scale", "0.5"}, true},
+        {{"--render-scale", "1"}, true},
+        {{"--render-scale", "0.2"}, false},
+        {{"--render-scale", "1.5"}, false},
+        {{"--render-scale", "+0.5"}, false},
+        {{"--render-scale", "Auto"}, false},
+        {{"--render-scale"}, false},
         {{"--open", "shop"}, true},
         {{"--open", "end"}, true},
         {{"--open", "Shop"}, false},
@@ -181,7 +189,8 @@ TEST(CommandLine, BinaryContracts) {
     EXPECT_EQ(help.status, 0);
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction",
-                            "--challenge", "--ranking-url", "--ranking-multiplier", "settings.conf", "--open"})
+                            "--challenge", "--ranking-url", "--ranking-multiplier", "settings.conf", "--open",
+                            "--render-scale"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     Result plus = run("--headless --frames +5" + data);
