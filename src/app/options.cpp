@@ -90,8 +90,9 @@ Options:
   --width W, --height H  window size in pixels (default 540 x 960); W and H in 64..16384
   --render-scale auto|S  draw the 3D scene at the share S (0.25..1) of the window's width and
                          height and scale it up, the UI at full size; auto (the default) starts
-                         with the scene at most 1280 rows high and lowers the share (down to
-                         0.5) while frames take over 20 ms, raising it again under 12 ms
+                         in the window with the scene at most 1280 rows high and lowers the share
+                         (down to 0.5) while frames take over 20 ms, raising it again under
+                         12 ms; screenshots are drawn at full size
   --challenge            with --headless: open the daily challenge's ranking (fetching it)
   --ranking-url URL      the ranking service's base address, ending in "/"
                          (default http://127.0.0.1:47800/, a service on this machine that the

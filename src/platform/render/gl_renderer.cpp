@@ -167,6 +167,15 @@ uniform vec4 u_top;
 void main() { o_color = mix(u_bottom, u_top, clamp(v_uv.y, 0.0, 1.0)); }
 )";
 
+// The 3D scene drawn smaller, scaled up over the view: one full-view triangle, filtered.
+const char* kUpscaleFS = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_tex;
+uniform vec4 u_rect;  // the part of the picture shown: u0, v0, u size, v size
+void main() { o_color = texture(u_tex, u_rect.xy + v_uv * u_rect.zw); }
+)";
+
 const char* kSpriteVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec2 a_uv;
@@ -260,6 +269,10 @@ struct GLRenderer::Impl {
         GLuint id = 0;
         GLint bottom, top;
     } sky;
+    struct UpscaleProgram {
+        GLuint id = 0;
+        GLint tex, rect;
+    } upscale;
     struct ShadowProgram {
         GLuint id = 0;
         GLint model, lightViewProj;
@@ -394,7 +407,10 @@ bool GLRenderer::Impl::start(Window* w) {
 
     sprite.id = compile(kSpriteVS, kSpriteFS, "sprite");
     sky.id = compile(kSkyVS, kSkyFS, "sky");
-    if (!compileMesh(mesh, 0) || !sky.id || !sprite.id) return false;
+    upscale.id = compile(kSkyVS, kUpscaleFS, "upscale");
+    if (!compileMesh(mesh, 0) || !sky.id || !sprite.id || !upscale.id) return false;
+    upscale.tex = glGetUniformLocation(upscale.id, "u_tex");
+    upscale.rect = glGetUniformLocation(upscale.id, "u_rect");
     sky.bottom = glGetUniformLocation(sky.id, "u_bottom");
     sky.top = glGetUniformLocation(sky.id, "u_top");
     // Without the full light's programs the plain look is drawn.
@@ -529,9 +545,9 @@ void GLRenderer::Impl::release() {
     targets.clear();
     destroyTarget(main);
     destroyTarget(scene3d);
-    for (GLuint p : {mesh.id, meshFull.id, meshShadowed.id, sky.id, shadow.id, sprite.id})
+    for (GLuint p : {mesh.id, meshFull.id, meshShadowed.id, sky.id, upscale.id, shadow.id, sprite.id})
         if (p) glDeleteProgram(p);
-    mesh.id = meshFull.id = meshShadowed.id = sky.id = shadow.id = sprite.id = 0;
+    mesh.id = meshFull.id = meshShadowed.id = sky.id = upscale.id = shadow.id = sprite.id = 0;
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowTex) glDeleteTextures(1, &shadowTex);
     if (cloudTex) glDeleteTextures(1, &cloudTex);
@@ -1121,7 +1137,8 @@ void GLRenderer::Impl::updateShare(bool measure) {
         share = std::clamp(std::isfinite(scale.share) ? scale.share : 1.0f, RenderScale::kMinShare, 1.0f);
         return;
     }
-    const float cap = std::min(1.0f, float(RenderScale::kAutoRows) / float(std::max(1, height)));
+    // Off-screen (screenshots, tests) there is no frame time to follow: full size.
+    const float cap = offscreen ? 1.0f : std::min(1.0f, float(RenderScale::kAutoRows) / float(std::max(1, height)));
     if (cap != autoCap) {
         // A new view size (or the first frame): start at the cap, measure afresh.
         autoCap = cap;
@@ -1214,10 +1231,24 @@ void GLRenderer::drawFrame() {
         // Above the platform's bottom strip only: the strip keeps what was drawn for it.
         const int strip = std::clamp(Engine::current().input().viewInsetBottom(), 0, g.height - 1);
         const int stripScaled = std::clamp(int(std::lround(strip * float(sh) / g.height)), 0, sh - 1);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scene3d.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.main.fbo);
-        glBlitFramebuffer(0, stripScaled, sw, sh, 0, strip, g.width, g.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        // A filtered full-view triangle (a blit would do as well; this keeps to what GLES 3.0
+        // and llvmpipe draw alike). On llvmpipe this pass costs about a third of a 540 x 960
+        // level frame at 1080 x 1920.
         glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
+        glViewport(0, strip, g.width, g.height - strip);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glUseProgram(g.upscale.id);
+        glUniform1i(g.upscale.tex, 0);
+        const float v0 = float(stripScaled) / sh;
+        glUniform4f(g.upscale.rect, 0, v0, 1, 1 - v0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g.scene3d.color);
+        glBindVertexArray(g.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glViewport(0, 0, g.width, g.height);
     }
     if (!screenCleared) {
         // No screen camera: show black, not the last frame.

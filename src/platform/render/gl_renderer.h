@@ -21,9 +21,9 @@ class Window;
 
 // How large the screen cameras' 3D scene is drawn.
 struct RenderScale {
-    // Automatic: starts with the scene at most kAutoRows rows high and follows the measured
-    // frame time in a window (down when frames take over 20 ms, up again under 12 ms); an
-    // off-screen renderer keeps the starting share.
+    // Automatic: in a window, starts with the scene at most kAutoRows rows high and follows the
+    // measured frame time (down when frames take over 20 ms, up again under 12 ms, never below
+    // kAutoMinShare); an off-screen renderer (screenshots) draws at full size.
     bool automatic = true;
     float share = 1;  // fixed share of the view's width and height, kMinShare..1, when not automatic
     static constexpr float kMinShare = 0.25f;
