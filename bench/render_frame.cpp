@@ -1,9 +1,13 @@
 // Frame cost of the GL renderer on this machine (Mesa llvmpipe when there is no GPU):
-//   DemoScene1080p / ClearOnly1080p  -> what drawing the scene costs over an empty frame
-//   SixteenStandViews                -> 16 cameras filming into 256x256 pictures (the shop)
-//   GameLevel1080p / ClearOnly1080p  -> the game's own scene three seconds into level 40 (column,
-//                                       ball, sky, HUD), held still at time scale 0
-// Each reports draw calls per frame as a counter. Compare the ratios, not the absolute times.
+//   DemoScene1080p / ClearOnly/1080x1920  -> what drawing the scene costs over an empty frame
+//   SixteenStandViews                     -> 16 cameras filming into 256x256 pictures (the shop)
+//   GameLevel/... / ClearOnly/...         -> the game's own scene three seconds into level 40
+//                                            (column, ball, sky, HUD), held still at time scale 0,
+//                                            with the plain or the full light, the 3D scene at
+//                                            full or half size
+// Each reports draw calls per frame as a counter. Compare the ratios, not the absolute times; run
+// with --benchmark_enable_random_interleaving=true so that a level frame and a clear-only frame
+// meet the same load, and fix llvmpipe's threads with LP_NUM_THREADS (scripts/bench does both).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -36,13 +40,11 @@ void runFrames(benchmark::State& state, Engine& engine, GLRenderer& r) {
         return;
     }
     engine.runFrames(3);  // uploads and first-use costs out of the measurement
-    Image2D sink;
-    r.readPixels(nullptr, sink);  // so is the first read-back
+    r.finish();
     for (auto _ : state) {
         engine.frame();
-        // Reading one pixel row back waits for the GPU (or llvmpipe) to finish the frame.
-        r.readPixels(nullptr, sink);
-        benchmark::DoNotOptimize(sink.rgba.data());
+        // Waits for the GPU (or llvmpipe) to finish the frame, as presenting it would.
+        r.finish();
     }
     state.counters["drawCalls"] = r.drawCallsLastFrame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -56,15 +58,6 @@ void DemoScene1080p(benchmark::State& state) {
     runFrames(state, engine, r);
 }
 BENCHMARK(DemoScene1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void ClearOnly1080p(benchmark::State& state) {
-    useOffscreenVideo();
-    Engine engine;
-    auto& r = engine.addSubsystem<GLRenderer>(1080, 1920);
-    engine.scene().create("Camera").addComponent<Camera>();
-    runFrames(state, engine, r);
-}
-BENCHMARK(ClearOnly1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SixteenStandViews(benchmark::State& state) {
     useOffscreenVideo();
@@ -98,8 +91,10 @@ void SixteenStandViews(benchmark::State& state) {
 BENCHMARK(SixteenStandViews)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The game as it is played, on the GL renderer instead of the null one; the autoplayer climbs
-// for three seconds, then time stops so every measured frame draws the same picture.
-void GameLevel1080p(benchmark::State& state) {
+// for three seconds, then time stops so every measured frame draws the same picture. The climb
+// is drawn at a quarter of the view's size (the measured frames are not), so that setting up
+// costs little next to the measurement.
+void GameLevel(benchmark::State& state, int width, int height, bool fullLight, float share, bool shadows = true) {
     useOffscreenVideo();
     Prefs::setInstance(Prefs::inMemory());
     Random::global().initState(12345);
@@ -113,7 +108,8 @@ void GameLevel1080p(benchmark::State& state) {
             physics.setLayerCollision(Layers::UI, l, false);
         }
         engine.addSubsystem<AudioSystem>(AudioSystem::Backend::Null);
-        auto& r = engine.addSubsystem<GLRenderer>(1080, 1920);
+        auto& r = engine.addSubsystem<GLRenderer>(width, height);
+        r.setRenderScale({false, RenderScale::kMinShare});
         GameScene gs = buildGameScene(engine);
         addAutoplayer(engine, gs);
         engine.frame();
@@ -121,11 +117,43 @@ void GameLevel1080p(benchmark::State& state) {
         for (int i = 0; i < 60 * 60 && (gs.level->number != 40 || gs.ball->body->isKinematic()); ++i) engine.frame();
         engine.runFrames(180);
         Time::setTimeScale(0);
+        r.setRenderScale({false, share});
+        r.setLighting(fullLight, shadows);
         runFrames(state, engine, r);
+        state.counters["sceneWidth"] = r.sceneWidth();
+        state.counters["sceneHeight"] = r.sceneHeight();
     }
     Prefs::setInstance(nullptr);
 }
-BENCHMARK(GameLevel1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ClearOnly(benchmark::State& state, int width, int height) {
+    useOffscreenVideo();
+    Engine engine;
+    auto& r = engine.addSubsystem<GLRenderer>(width, height);
+    engine.scene().create("Camera").addComponent<Camera>();
+    runFrames(state, engine, r);
+}
+
+// The frame before the light (plain) and with it (full), at the default window and at a phone's
+// 1080 x 1920 with the 3D scene drawn at full size and at half size per side. Fixed iteration
+// counts: each run builds its own game, and with interleaved repetitions every repetition is a
+// run of its own.
+BENCHMARK_CAPTURE(ClearOnly, 540x960, 540, 960)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK_CAPTURE(ClearOnly, 1080x1920, 1080, 1920)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK_CAPTURE(GameLevel, plain_540x960, 540, 960, false, 1.0f)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK_CAPTURE(GameLevel, full_540x960, 540, 960, true, 1.0f)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK_CAPTURE(GameLevel, full_without_shadows_540x960, 540, 960, true, 1.0f, false)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK_CAPTURE(GameLevel, plain_1080x1920, 1080, 1920, false, 1.0f)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(GameLevel, full_1080x1920, 1080, 1920, true, 1.0f)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK_CAPTURE(GameLevel, plain_1080x1920_scene540x960, 1080, 1920, false, 0.5f)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK_CAPTURE(GameLevel, full_1080x1920_scene540x960, 1080, 1920, true, 0.5f)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 }  // namespace
 

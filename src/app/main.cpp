@@ -7,6 +7,7 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "content/settings.h"
+#include "platform/render/gl_renderer.h"
 #include "platform/services/log.h"
 #include "platform/services/data_dir.h"
 #include "platform/services/dir_lock.h"
@@ -57,6 +58,11 @@ int main(int argc, char** argv) {
         if (o.webPage) s.webPage = *o.webPage;
         if (o.packageId) s.packageId = *o.packageId;
         if (o.rankingCa) s.rankingCa = *o.rankingCa;
+        if (o.renderScale) {
+            std::string problem;
+            s.set("render-scale", *o.renderScale, problem);  // checked by the parser already
+        }
+        zk::GLRenderer::setDefaultRenderScale({s.renderScaleAuto, s.renderScale});
     }
     // One copy of the game per data folder: two copies each adding their arrows to what they
     // read would lose one's. Reading the store (above) needs no lock.

@@ -93,6 +93,11 @@ Options:
                          as a person reacts; S in 0..1 (default 0)
   --fullscreen           start in fullscreen (F11 or Alt+Enter toggles)
   --width W, --height H  window size in pixels (default 540 x 960); W and H in 64..16384
+  --render-scale auto|S  draw the 3D scene at the share S (0.25..1) of the window's width and
+                         height and scale it up, the UI at full size; auto (the default) starts
+                         in the window with the scene at most 1280 rows high and lowers the share
+                         (down to 0.5) while frames take over 20 ms, raising it again under
+                         12 ms; screenshots are drawn at full size
   --challenge            with --headless: open the daily challenge's ranking (fetching it);
                          with --headless --autoplay: play today's challenge with the autoplayer
                          (wait for today's and yesterday's ranking, pay the try under --name,
@@ -133,7 +138,8 @@ Options:
                          the window, off with --headless, --screenshot and --dump-column
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier, ranking-ca, web-page, package-id); the command line overrides each of them.
+ranking-multiplier, ranking-ca, web-page, package-id, render-scale); the command line overrides
+each of them.
 
 Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
 use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
@@ -296,6 +302,16 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             o.blocks = static_cast<int>(*n);
+        } else if (a == "--render-scale") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            GameSettings check;
+            std::string problem;
+            if (!check.set("render-scale", *v, problem)) {
+                r.error = "--" + problem;
+                break;
+            }
+            o.renderScale = *v;
         } else if (a == "--ranking-url" || a == "--ranking-multiplier" || a == "--ranking-ca" || a == "--web-page" ||
                    a == "--package-id") {
             // Settings of the settings file, checked by its rules.

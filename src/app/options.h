@@ -39,6 +39,7 @@ struct Options {
     std::optional<std::string> name;            // --name NAME: the player's name for the challenge
     std::optional<int> blocks;                  // --blocks N: --dump-column's regular blocks
     double networkTime = 60;                    // --network-time S: the challenge run's wait for the service
+    std::optional<std::string> renderScale;     // --render-scale auto|S (checked like the setting)
     std::optional<AdsMode> ads;         // --ads off|house|test (default: house in the window, else off)
     // The ads of this run: as asked, or house in the window and off otherwise.
     AdsMode adsMode(bool window) const { return ads.value_or(window ? AdsMode::House : AdsMode::Off); }

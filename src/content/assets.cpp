@@ -5,6 +5,7 @@ namespace zk::content {
 Assets::Assets() {
     arrowMat->emission = 0.35f;
     goldMat->emission = 0.3f;
+    goldMat->shine = 0.7f;
     gemMat->emission = 0.5f;
     downArrowMat->emission = 0.35f;
     plateFrameMat->emission = 0.6f;

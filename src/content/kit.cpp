@@ -61,9 +61,12 @@ void addOctagon(GameObject& root, const Assets& a, std::vector<Ref<MeshRenderer>
                 float rimY, const std::string& bodyName, float bodyHeight) {
     GameObject& body = child(root, bodyName, Vec3(0, bodyY, 0));
     if (bodyHeight > 0) body.setLocalScale(Vec3(1, bodyHeight / (kBlockHeight - 0.08f), 1));
+    // The blocks receive the gadgets' and the ball's shadows; they cast none themselves.
     octagons.emplace_back(&addRenderer(body, a.blockBody, a.octagonMat));
+    octagons.back()->castShadows = false;
     GameObject& rim = child(root, "Rim", Vec3(0, rimY, 0));
     octagons.emplace_back(&addRenderer(rim, a.blockRim, a.octagonMat));
+    octagons.back()->castShadows = false;
 }
 
 GameObject& uiNode(GameObject& parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax,

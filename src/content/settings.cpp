@@ -69,6 +69,25 @@ bool GameSettings::set(std::string_view key, std::string_view value, std::string
         packageId = value;
         return true;
     }
+    if (key == "render-scale") {
+        if (value == "auto") {
+            renderScaleAuto = true;
+            return true;
+        }
+        // A plain decimal: digits with at most one '.', nothing else.
+        const bool plain = !value.empty() && value.front() != '.' && value.back() != '.' &&
+                           value.find_first_not_of("0123456789.") == std::string_view::npos &&
+                           value.find('.') == value.rfind('.');
+        double share = 0;
+        auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), share);
+        if (!plain || ec != std::errc() || p != value.data() + value.size() || share < 0.25 || share > 1) {
+            problem = "render-scale: \"auto\" or a share from 0.25 to 1 (such as 0.5) is needed";
+            return false;
+        }
+        renderScaleAuto = false;
+        renderScale = static_cast<float>(share);
+        return true;
+    }
     problem = "unknown setting: " + std::string(key);
     return false;
 }

@@ -26,6 +26,10 @@ struct GameSettings {
     // The authorities the game trusts for an https ranking service, a PEM file; empty for the
     // system's (a service with a certificate of its own authority, a test's for one).
     std::string rankingCa;                                  // "ranking-ca"
+    // "render-scale": "auto", or the share of the window's width and height the 3D scene is
+    // drawn at (a plain decimal in 0.25..1; the UI always at full size).
+    bool renderScaleAuto = true;
+    float renderScale = 1;
 
     // Reads `key = value` lines ('#' starts a comment line) over the current values. Unknown keys
     // and bad values are reported in `problems` and leave the value as it was.

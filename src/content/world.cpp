@@ -71,6 +71,16 @@ void buildEndTube(GameObject& columnObj, Column& column, const Assets& a, GameSc
         tube.octagons.emplace_back(&addRenderer(ring, a.blockRim, a.tubeMat));
         ring.setLocalScale(Vec3(1.0f + 0.04f * i, 3.0f, 1.0f + 0.04f * i));
     }
+    // Gold trims at the foot and the lip of the tube, standing out of the zone's colours.
+    for (int i = 0; i < 2; ++i) {
+        GameObject& trim = child(tubeObj, "Trim" + std::to_string(i), Vec3(0, i == 0 ? 0.1f : 1.12f, 0));
+        addRenderer(trim, a.blockRim, a.goldMat);
+        trim.setLocalScale(Vec3(1.13f, 1.0f, 1.13f));
+    }
+    // A faint column of light above the tube: the goal shows before the ball gets there.
+    GameObject& beacon = child(tubeObj, "Beacon", Vec3(0, 1.2f, 0));
+    auto beaconMat = Material::create(rgb(1.0f, 0.96f, 0.7f, 0.14f), ShaderKind::UnlitTransparent);
+    addRenderer(beacon, Mesh::cylinder(1.0f, 3.0f, 16), beaconMat);
     GameObject& hoop = child(tubeObj, "Hoop", Vec3(0, 0.6f, kRail));
     addRenderer(hoop, a.tubeRing, a.goldMat);
     hoop.setLocalScale(Vec3(0.7f));
@@ -80,17 +90,22 @@ void buildEndTube(GameObject& columnObj, Column& column, const Assets& a, GameSc
     tube.sound_A.reset(&addSound(tubeObj, gameSounds().tubeA, 0.8f));
     GameObject& sb = child(tubeObj, "SoundB");
     tube.sound_B.reset(&addSound(sb, gameSounds().tubeB, 0.6f));
-    const Vec3 spots[3] = {Vec3(-1.4f, 1.8f, 0.8f), Vec3(1.4f, 2.3f, 0.8f), Vec3(0, 2.9f, 0.6f)};
-    const Color colours[3] = {rgb(1, 0.4f, 0.4f), rgb(0.4f, 0.8f, 1), rgb(1, 0.9f, 0.3f)};
+    const Vec3 spots[3] = {Vec3(-1.5f, 0.9f, 1.2f), Vec3(1.5f, 1.4f, 1.2f), Vec3(0, 2.0f, 1.0f)};
+    const Color colours[3] = {rgb(1, 0.35f, 0.45f), rgb(0.35f, 0.8f, 1), rgb(1, 0.85f, 0.25f)};
     for (int i = 0; i < 3; ++i) {
         GameObject& fw = child(tubeObj, "FireWork" + std::to_string(i), spots[i]);
         auto& f = fw.addComponent<FireWork>();
         f.sound.reset(&addSound(fw, gameSounds().firework, 0.7f));
-        auto& p = addBurst(fw, colours[i], 60, 3.5f);
+        // A white-hot start that cools to the burst's colour and fades, falling slowly: a
+        // round shell of sparks rather than a puff.
+        auto& p = addBurst(fw, colours[i], 90, 4.2f);
+        const Color c = colours[i];
+        p.colorStart = Color(0.7f + 0.3f * c.x, 0.7f + 0.3f * c.y, 0.7f + 0.3f * c.z, 1);
+        p.colorEnd = Color(c.x, c.y, c.z, 0);
         p.spread = 180;
-        p.lifetime = 1.0f;
-        p.size = 0.1f;
-        p.gravity = Vec3(0, -2, 0);
+        p.lifetime = 1.4f;
+        p.size = 0.13f;
+        p.gravity = Vec3(0, -1.6f, 0);
         f.particles.reset(&p);
         tube.fireWorks.emplace_back(&f);
     }

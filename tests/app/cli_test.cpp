@@ -152,6 +152,14 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--ranking-ca", ZK_SOURCE_DIR "/README.md"}, true},  // any readable file; curl judges its contents
         {{"--ranking-ca", "/no/such/ca.pem"}, false},
         {{"--ranking-ca", ZK_SOURCE_DIR}, false},
+        {{"--render-scale", "auto"}, true},
+        {{"--render-scale", "0.5"}, true},
+        {{"--render-scale", "1"}, true},
+        {{"--render-scale", "0.2"}, false},
+        {{"--render-scale", "1.5"}, false},
+        {{"--render-scale", "+0.5"}, false},
+        {{"--render-scale", "Auto"}, false},
+        {{"--render-scale"}, false},
         {{"--open", "shop"}, true},
         {{"--open", "end"}, true},
         {{"--open", "tutorial"}, true},
@@ -213,7 +221,7 @@ TEST(CommandLine, BinaryContracts) {
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction",
                             "--challenge", "--ranking-url", "--ranking-multiplier", "--ranking-ca", "--web-page",
-                            "--package-id", "settings.conf", "--open"})
+                            "--package-id", "settings.conf", "--open", "--render-scale"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     Result plus = run("--headless --frames +5" + data);

@@ -38,6 +38,23 @@ TEST(SettingsFile, OverridesTheDefaultsItNamesAndReportsTheRest) {
     }
     std::filesystem::remove(path);
     GameSettings s;
+    // The render scale: auto, or a plain decimal share of 0.25 to 1; anything else keeps the last.
+    struct Scale {
+        const char* value;
+        bool ok, automatic;
+        float share;
+    };
+    for (Scale c : {Scale{"0.5", true, false, 0.5f}, Scale{"auto", true, true, 0.5f}, Scale{"1", true, false, 1.0f},
+                    Scale{"0.25", true, false, 0.25f}, Scale{"0.2", false, false, 0.25f}, Scale{"1.01", false, false, 0.25f},
+                    Scale{".5", false, false, 0.25f}, Scale{"0.5.1", false, false, 0.25f}, Scale{"5e-1", false, false, 0.25f},
+                    Scale{"", false, false, 0.25f}, Scale{"nan", false, false, 0.25f}}) {
+        std::string problem;
+        EXPECT_EQ(s.set("render-scale", c.value, problem), c.ok) << c.value;
+        EXPECT_EQ(problem.empty(), c.ok) << c.value;
+        EXPECT_EQ(s.renderScaleAuto, c.automatic) << c.value;
+        EXPECT_FLOAT_EQ(s.renderScale, c.share) << c.value;
+    }
+    s = GameSettings();
     std::vector<std::string> problems;
     s.readFile(path.string(), problems);  // no file: nothing to say
     EXPECT_TRUE(problems.empty());

@@ -25,7 +25,10 @@ namespace zk {
 
 namespace {
 
-// Shared by both GL dialects: the version line is prepended at compile time.
+// Shared by both GL dialects: the version line (and, for the full light, "#define FULL 1") is
+// prepended at compile time.
+// The full light works out per vertex what is smooth across a face: the sky-tinted ambient, and
+// the fog (its share and the sky's colour behind the vertex, from its height in the view).
 const char* kMeshVS = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -36,18 +39,41 @@ uniform mat3 u_normalMat;
 out vec3 v_normal;
 out vec3 v_world;
 out vec2 v_uv;
+#ifdef FULL
+uniform vec3 u_camPos;
+uniform vec3 u_ambSky;
+uniform vec3 u_ambGround;
+uniform vec4 u_fog;          // start, end, strongest share, 1 when on
+uniform vec4 u_fogBottom;    // sky colour at the view's bottom edge
+uniform vec4 u_fogTop;       // and at its top edge
+out float v_localY;
+out vec3 v_ambient;
+out vec4 v_fog;              // fog colour times its share, and one minus the share
+#endif
 void main() {
     vec4 w = u_model * vec4(a_pos, 1.0);
     v_world = w.xyz;
     v_normal = u_normalMat * a_normal;
     v_uv = a_uv;
     gl_Position = u_viewProj * w;
+#ifdef FULL
+    v_localY = a_pos.y;
+    vec3 n = normalize(v_normal);
+    v_ambient = 0.38 * mix(u_ambGround, u_ambSky, n.y * 0.5 + 0.5);
+    float f = u_fog.w * u_fog.z * smoothstep(u_fog.x, u_fog.y, length(w.xyz - u_camPos));
+    float y = clamp(gl_Position.y / gl_Position.w * 0.5 + 0.5, 0.0, 1.0);
+    v_fog = vec4(mix(u_fogBottom.rgb, u_fogTop.rgb, y) * f, 1.0 - f);
+#endif
 }
 )";
 
 // Key light + ambient + a rim term: flat faces at different angles get clearly different
 // shades, and the rim keeps silhouettes readable against a sky of similar colour. Shine trades
 // some of the diffuse light for a tight highlight and a brighter rim: a metallic look.
+// The full light adds: the key light shadowed through the shadow map (a filtered compare: a
+// soft edge), ambient tinted by the sky above and the ground below, a darkening toward the top
+// and bottom edges of side faces (the groove where two blocks meet), a small highlight on every
+// lit material, and fog toward the sky colour behind the fragment.
 const char* kMeshFS = R"(
 in vec3 v_normal;
 in vec3 v_world;
@@ -60,6 +86,23 @@ uniform float u_shine;
 uniform int u_lit;
 uniform vec3 u_lightDir;
 uniform vec3 u_camPos;
+#ifdef FULL
+in float v_localY;
+in vec3 v_ambient;
+in vec4 v_fog;
+uniform vec3 u_boundsY;      // local bottom, local top, world units per local unit
+#ifdef SHADOWS
+uniform highp sampler2DShadow u_shadowMap;
+uniform mat4 u_shadowMat;
+uniform float u_shadowOffset; // how far the sampling point is lifted off the surface
+// One tap: the filtered compare blends the four nearest texels, and a texel is some 4 cm.
+float keyShadow(vec3 n) {
+    vec3 p = (u_shadowMat * vec4(v_world + n * u_shadowOffset, 1.0)).xyz;
+    p.z = min(p.z, 1.0);
+    return texture(u_shadowMap, p);
+}
+#endif
+#endif
 void main() {
     vec4 base = u_color * texture(u_tex, v_uv);
     vec3 rgb = base.rgb;
@@ -71,12 +114,40 @@ void main() {
         float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
         float shine = clamp(u_shine, 0.0, 1.0);
         float highlight = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
+#ifdef FULL
+#ifdef SHADOWS
+        float sh = keyShadow(n);
+#else
+        float sh = 1.0;
+#endif
+        float edge = min(v_localY - u_boundsY.x, u_boundsY.y - v_localY) * u_boundsY.z;
+        float groove = 1.0 - 0.38 * (1.0 - smoothstep(0.0, 0.12, edge)) * (1.0 - abs(n.y));
+        vec3 lit = rgb * (v_ambient + 0.68 * key * (0.25 + 0.75 * sh)) * groove * (1.0 - 0.4 * shine) +
+                   vec3(0.22) * rim * (1.0 + 2.0 * shine) +
+                   mix(vec3(1.0), rgb, 0.3) * highlight * (0.12 + 1.4 * shine) * sh;
+#else
         vec3 lit = rgb * (0.38 + 0.62 * key) * (1.0 - 0.4 * shine) + vec3(0.22) * rim * (1.0 + 2.0 * shine) +
                    mix(vec3(1.0), rgb, 0.3) * highlight * shine * 1.4;
+#endif
         rgb = mix(lit, rgb, clamp(u_emission, 0.0, 1.0));
     }
+#ifdef FULL
+    rgb = rgb * v_fog.a + v_fog.rgb;
+#endif
     o_color = vec4(min(rgb, vec3(1.0)), base.a);
 }
+)";
+
+// The key light's depth from above: only the depth buffer is written.
+const char* kShadowVS = R"(
+layout(location = 0) in vec3 a_pos;
+uniform mat4 u_model;
+uniform mat4 u_lightViewProj;
+void main() { gl_Position = u_lightViewProj * (u_model * vec4(a_pos, 1.0)); }
+)";
+
+const char* kShadowFS = R"(
+void main() {}
 )";
 
 const char* kSkyVS = R"(
@@ -94,6 +165,15 @@ out vec4 o_color;
 uniform vec4 u_bottom;
 uniform vec4 u_top;
 void main() { o_color = mix(u_bottom, u_top, clamp(v_uv.y, 0.0, 1.0)); }
+)";
+
+// The 3D scene drawn smaller, scaled up over the view: one full-view triangle, filtered.
+const char* kUpscaleFS = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_tex;
+uniform vec4 u_rect;  // the part of the picture shown: u0, v0, u size, v size
+void main() { o_color = texture(u_tex, u_rect.xy + v_uv * u_rect.zw); }
 )";
 
 const char* kSpriteVS = R"(
@@ -182,11 +262,38 @@ struct GLRenderer::Impl {
     struct MeshProgram {
         GLuint id = 0;
         GLint model, viewProj, normalMat, color, tex, emission, shine, lit, lightDir, camPos;
-    } mesh;
+        // The full light's own (-1 in the plain program: setting them does nothing there).
+        GLint ambSky, ambGround, boundsY, fog, fogBottom, fogTop, shadowMap, shadowMat, shadowParams;
+    } mesh, meshFull, meshShadowed;
     struct SkyProgram {
         GLuint id = 0;
         GLint bottom, top;
     } sky;
+    struct UpscaleProgram {
+        GLuint id = 0;
+        GLint tex, rect;
+    } upscale;
+    struct ShadowProgram {
+        GLuint id = 0;
+        GLint model, lightViewProj;
+    } shadow;
+    // The key light's depth map: square, kShadowSize texels a side.
+    static constexpr int kShadowSize = 512;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    float shadowTexelWorld = 0;  // edge of a shadow map texel in world units, last drawn
+    Mat4 shadowMatNext{1};       // world to map of the map drawn last
+    const Camera* shadowCam = nullptr;  // the camera it was drawn for
+    unsigned long long shadowFrame = 0; // frames + 1 of the frame it was last drawn in
+    GLuint cloudTex = 0;  // a soft round blob: clouds are a few of them side by side
+    bool fullLight = true, shadows = true;
+    // The screen cameras' 3D scene when it is drawn smaller than the view (render scale).
+    Target scene3d;
+    RenderScale scale;
+    float share = 1;          // in use now
+    float autoCap = 0;        // the automatic share's upper bound for this view size
+    int autoFrames = 0;       // frames measured since the last change
+    std::vector<float> frameMs;
+    int sceneW = 0, sceneH = 0;
     struct SpriteProgram {
         GLuint id = 0;
         GLint mvp, tex;
@@ -201,6 +308,7 @@ struct GLRenderer::Impl {
         uint64_t version = 0;
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
+        float minY = 0, maxY = 0;  // the vertices' local height range
     };
     struct GpuTexture {
         std::weak_ptr<const Image2D> source;
@@ -222,18 +330,29 @@ struct GLRenderer::Impl {
 
     bool start(Window* w);
     void release();
-    GLuint compile(const char* vs, const char* fs, const char* name);
-    GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count);
+    // full: 0 the plain look, 1 the full light, 2 the full light with shadows.
+    GLuint compile(const char* vs, const char* fs, const char* name, int full = 0);
+    bool compileMesh(MeshProgram& p, int full);
+    // Slow clouds under a bright sky, twinkling stars under a dark one.
+    void drawSkyLife(const Material& skyMat, Camera& cam, int& calls);
+    GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info = nullptr);
+    void makeShadowMap();
+    // Draws the casters of `list` into the shadow map; returns the world-to-map matrix.
+    Mat4 drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls);
+    void updateShare(bool measure);
     GLuint texture(const std::shared_ptr<const Image2D>& img);
     Target* target(const std::shared_ptr<RenderTexture>& rt);
     void sweep();
-    int drawCamera(const Scene& scene, Camera& cam, Target& t);
+    // `rowScale`: rows of `t` per row of the camera's screen (the render scale of the 3D scene).
+    int drawCamera(const Scene& scene, Camera& cam, Target& t, float rowScale = 1);
     int drawOverlay(const OverlayList& overlay, size_t from = 0);
     void drawSprites(const SpriteVertex* v, size_t quads);
 };
 
-GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name) {
+GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name, int full) {
     std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    if (full) head += "#define FULL 1\n";
+    if (full == 2) head += "#define SHADOWS 1\n";
     auto stage = [&](GLenum type, const char* src) -> GLuint {
         GLuint s = glCreateShader(type);
         std::string full = head + src;
@@ -286,23 +405,23 @@ bool GLRenderer::Impl::start(Window* w) {
     const char* rend = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     version = std::string(ver ? ver : "?") + " on " + (rend ? rend : "?");
 
-    mesh.id = compile(kMeshVS, kMeshFS, "mesh");
-    sky.id = compile(kSkyVS, kSkyFS, "sky");
     sprite.id = compile(kSpriteVS, kSpriteFS, "sprite");
-    if (!mesh.id || !sky.id || !sprite.id) return false;
+    sky.id = compile(kSkyVS, kSkyFS, "sky");
+    upscale.id = compile(kSkyVS, kUpscaleFS, "upscale");
+    if (!compileMesh(mesh, 0) || !sky.id || !sprite.id || !upscale.id) return false;
+    upscale.tex = glGetUniformLocation(upscale.id, "u_tex");
+    upscale.rect = glGetUniformLocation(upscale.id, "u_rect");
+    sky.bottom = glGetUniformLocation(sky.id, "u_bottom");
+    sky.top = glGetUniformLocation(sky.id, "u_top");
+    // Without the full light's programs the plain look is drawn.
+    shadow.id = compile(kShadowVS, kShadowFS, "shadow");
+    if (!compileMesh(meshFull, 1) || !compileMesh(meshShadowed, 2) || !shadow.id) {
+        logLine("render: the full light's shaders do not build; drawing the plain look");
+        fullLight = false;
+    }
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    mesh.model = loc(mesh.id, "u_model");
-    mesh.viewProj = loc(mesh.id, "u_viewProj");
-    mesh.normalMat = loc(mesh.id, "u_normalMat");
-    mesh.color = loc(mesh.id, "u_color");
-    mesh.tex = loc(mesh.id, "u_tex");
-    mesh.emission = loc(mesh.id, "u_emission");
-    mesh.shine = loc(mesh.id, "u_shine");
-    mesh.lit = loc(mesh.id, "u_lit");
-    mesh.lightDir = loc(mesh.id, "u_lightDir");
-    mesh.camPos = loc(mesh.id, "u_camPos");
-    sky.bottom = loc(sky.id, "u_bottom");
-    sky.top = loc(sky.id, "u_top");
+    shadow.model = loc(shadow.id, "u_model");
+    shadow.lightViewProj = loc(shadow.id, "u_lightViewProj");
     sprite.mvp = loc(sprite.id, "u_mvp");
     sprite.tex = loc(sprite.id, "u_tex");
 
@@ -349,9 +468,67 @@ bool GLRenderer::Impl::start(Window* w) {
         float a = std::clamp((1 - d) * 3.0f, 0.0f, 1.0f);
         return uint8_t(a * 255 + 0.5f);
     });
+    cloudTex = makeTexture(32, [](int x, int y) {
+        float dx = (x + 0.5f) / 16 - 1, dy = (y + 0.5f) / 16 - 1;
+        float d2 = dx * dx + dy * dy;
+        return uint8_t(std::clamp(std::exp(-3.5f * d2) - 0.03f, 0.0f, 1.0f) * 255 + 0.5f);
+    });
+    if (fullLight) makeShadowMap();
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) logLine("render: GL error " + std::to_string(err) + " while starting");
     return true;
+}
+
+bool GLRenderer::Impl::compileMesh(MeshProgram& p, int full) {
+    p.id = compile(kMeshVS, kMeshFS, full == 2 ? "mesh (shadowed)" : full ? "mesh (full light)" : "mesh", full);
+    if (!p.id) return false;
+    auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.model = loc("u_model");
+    p.viewProj = loc("u_viewProj");
+    p.normalMat = loc("u_normalMat");
+    p.color = loc("u_color");
+    p.tex = loc("u_tex");
+    p.emission = loc("u_emission");
+    p.shine = loc("u_shine");
+    p.lit = loc("u_lit");
+    p.lightDir = loc("u_lightDir");
+    p.camPos = loc("u_camPos");
+    p.ambSky = loc("u_ambSky");
+    p.ambGround = loc("u_ambGround");
+    p.boundsY = loc("u_boundsY");
+    p.fog = loc("u_fog");
+    p.fogBottom = loc("u_fogBottom");
+    p.fogTop = loc("u_fogTop");
+    p.shadowMap = loc("u_shadowMap");
+    p.shadowMat = loc("u_shadowMat");
+    p.shadowParams = loc("u_shadowOffset");
+    return true;
+}
+
+void GLRenderer::Impl::makeShadowMap() {
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        logLine("render: the shadow map's framebuffer is incomplete; no shadows");
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteTextures(1, &shadowTex);
+        shadowFbo = shadowTex = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GLRenderer::Impl::release() {
@@ -367,10 +544,14 @@ void GLRenderer::Impl::release() {
     for (auto& [k, t] : targets) destroyTarget(t.target);
     targets.clear();
     destroyTarget(main);
-    if (mesh.id) glDeleteProgram(mesh.id);
-    if (sky.id) glDeleteProgram(sky.id);
-    if (sprite.id) glDeleteProgram(sprite.id);
-    mesh.id = sky.id = sprite.id = 0;
+    destroyTarget(scene3d);
+    for (GLuint p : {mesh.id, meshFull.id, meshShadowed.id, sky.id, upscale.id, shadow.id, sprite.id})
+        if (p) glDeleteProgram(p);
+    mesh.id = meshFull.id = meshShadowed.id = sky.id = upscale.id = shadow.id = sprite.id = 0;
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    if (cloudTex) glDeleteTextures(1, &cloudTex);
+    shadowFbo = shadowTex = cloudTex = 0;
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (spriteVao) glDeleteVertexArrays(1, &spriteVao);
     if (spriteVbo) glDeleteBuffers(1, &spriteVbo);
@@ -380,8 +561,9 @@ void GLRenderer::Impl::release() {
     emptyVao = spriteVao = spriteVbo = spriteIbo = whiteTex = dotTex = 0;
 }
 
-GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count) {
+GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info) {
     GpuMesh& g = meshes[m.get()];
+    if (info) *info = &g;
     // A different mesh at a reused address shows as an expired (or different) weak pointer.
     bool same = !g.source.expired() && g.source.lock() == m;
     if (same && g.version == m->version) {
@@ -407,8 +589,12 @@ GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count)
     // Interleaved: position, normal, uv. Missing normals or uvs read as up and zero.
     std::vector<float> data;
     data.reserve(n * 8);
+    g.minY = n ? m->positions[0].y : 0;
+    g.maxY = g.minY;
     for (size_t i = 0; i < n; ++i) {
         Vec3 p = m->positions[i];
+        g.minY = std::min(g.minY, p.y);
+        g.maxY = std::max(g.maxY, p.y);
         Vec3 nn = i < m->normals.size() ? m->normals[i] : Vec3(0, 1, 0);
         Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0);
         data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
@@ -519,12 +705,163 @@ void GLRenderer::Impl::drawSprites(const SpriteVertex* v, size_t quads) {
     glBindVertexArray(0);
 }
 
-int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
+namespace {
+
+// The hue of a colour at unit lightness, a third of the way from white: ambient light tinted by
+// the sky without making the scene lighter or darker.
+Vec3 ambientTint(Color c) {
+    Vec3 rgb(c.x, c.y, c.z);
+    const float l = std::max(0.05f, 0.30f * rgb.x + 0.59f * rgb.y + 0.11f * rgb.z);
+    return glm::mix(Vec3(1), glm::clamp(rgb / l, Vec3(0), Vec3(2)), 0.35f);
+}
+
+}  // namespace
+
+Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls) {
+    // A sphere round the near part of the view (where the ball and the column it climbs are),
+    // seen from the light by an orthographic box; its centre moves in whole texels so that
+    // shadow edges do not crawl as the camera follows the ball.
+    const float reach = std::min(cam.farClip, 14.0f);
+    const float mid = 0.5f * (cam.nearClip + reach);
+    const float hh = std::tan(glm::radians(cam.fieldOfView) * 0.5f) * reach, hw = hh * cam.aspect();
+    const float r = std::sqrt((reach - mid) * (reach - mid) + hh * hh + hw * hw);
+    const Quat rot = cam.gameObject().rotation();
+    const Vec3 centre = cam.gameObject().position() + rot * kForward * mid;
+    const Vec3 up = std::abs(light.y) > 0.99f ? kForward : kUp;
+    const Mat4 view = glm::lookAt(centre + light * (2 * r), centre, up);
+    Mat4 proj = glm::ortho(-r, r, -r, r, 0.0f, 4 * r);
+    const Vec4 o = proj * view * Vec4(0, 0, 0, 1);
+    const float half = kShadowSize * 0.5f;
+    proj[3][0] += (std::round(o.x * half) - o.x * half) / half;
+    proj[3][1] += (std::round(o.y * half) - o.y * half) / half;
+    const Mat4 lightViewProj = proj * view;
+    shadowTexelWorld = 2 * r / kShadowSize;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(shadow.id);
+    glUniformMatrix4fv(shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+    for (const DrawItem& it : list.opaque) {
+        if (it.material->shader != ShaderKind::Lit || !it.renderer->castShadows) continue;
+        GLsizei count = 0;
+        GLuint vao = meshVao(it.renderer->mesh, count);
+        if (!count) continue;
+        glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &it.model[0][0]);
+        glBindVertexArray(vao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        ++calls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    // From world to the map's texture coordinates and depth.
+    const Mat4 toUnit = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+    return toUnit * lightViewProj;
+}
+
+void GLRenderer::Impl::drawSkyLife(const Material& skyMat, Camera& cam, int& calls) {
+    // In view units: x from 0 to the aspect, y from 0 (bottom) to 1, at the far plane. Every
+    // cloud and star has its own fixed random numbers; time moves the clouds sideways and the
+    // stars' twinkle, the camera's height moves both down a little as it climbs.
+    auto lum = [](Color c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
+    auto hash = [](uint32_t i, uint32_t salt) {
+        uint32_t h = i * 374761393u + salt * 668265263u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return float((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+    };
+    const float night = 1 - std::clamp((lum(skyMat.colorTop) - 0.10f) / 0.20f, 0.0f, 1.0f);
+    const float aspect = cam.aspect();
+    const float t = std::fmod(Time::time(), 3600.0f);
+    const float climb = cam.gameObject().position().y * 0.004f;
+    auto wrap = [](float v) { return v - std::floor(v); };
+    sprites.clear();
+    auto quad = [&](float cx, float cy, float hw, float hh, Color c) {
+        sprites.push_back({{cx - hw, cy - hh, -1}, {0, 0}, c});
+        sprites.push_back({{cx + hw, cy - hh, -1}, {1, 0}, c});
+        sprites.push_back({{cx + hw, cy + hh, -1}, {1, 1}, c});
+        sprites.push_back({{cx - hw, cy + hh, -1}, {0, 1}, c});
+    };
+    size_t clouds = 0;
+    if (night < 1) {
+        // Four clouds of two blobs each, light against the gradient, fainter near the bottom.
+        for (uint32_t i = 0; i < 4; ++i) {
+            const float span = aspect + 1.0f;
+            const float x = wrap(hash(i, 1) + t * (0.004f + 0.004f * hash(i, 2))) * span - 0.5f;
+            const float y = 0.2f + 0.8f * wrap(hash(i, 3) - climb);
+            const float w = 0.11f + 0.07f * hash(i, 4);
+            const float a = (1 - night) * (0.10f + 0.22f * y);
+            const Color c(1, 1, 1, a);
+            quad(x, y, w, w * 0.3f, c);
+            quad(x + w * (hash(i, 10) - 0.5f) * 1.2f, y - w * 0.08f, w * 0.7f, w * 0.2f, c);
+        }
+        clouds = sprites.size() / 4;
+    }
+    if (night > 0) {
+        for (uint32_t i = 0; i < 90; ++i) {
+            const float x = hash(i, 5) * aspect, y = wrap(hash(i, 6) - climb * 0.5f);
+            const float r = 0.0022f + 0.0035f * hash(i, 7);
+            const float twinkle = 0.55f + 0.45f * std::sin(t * (1.2f + hash(i, 8)) + 6.2832f * hash(i, 9));
+            quad(x, y, r, r, Color(1, 1, 0.92f, night * twinkle * (0.35f + 0.65f * y)));
+        }
+    }
+    if (sprites.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glUseProgram(sprite.id);
+    const Mat4 ortho = glm::ortho(0.0f, aspect, 0.0f, 1.0f, -1.0f, 1.0f);
+    glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &ortho[0][0]);
+    glUniform1i(sprite.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    const size_t total = sprites.size() / 4;
+    if (clouds > 0) {
+        glBindTexture(GL_TEXTURE_2D, cloudTex);
+        drawSprites(sprites.data(), clouds);
+        ++calls;
+    }
+    if (total > clouds) {
+        glBindTexture(GL_TEXTURE_2D, dotTex);
+        drawSprites(sprites.data() + clouds * 4, total - clouds);
+        ++calls;
+    }
+    glDisable(GL_BLEND);
+}
+
+int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, float rowScale) {
     int calls = 0;
     CameraDrawList list = collectDrawList(scene, cam);
+    const bool full = fullLight && meshFull.id;
+    const bool screen = !cam.targetTexture;
+    // The key light: fixed in the world, from above and in front, a little to the screen's
+    // right for a camera on +z, so that each face of a turning octagon gets its own shade. The
+    // full light's comes from higher up so that shadows fall on the column below what casts them.
+    const Vec3 light = full ? glm::normalize(Vec3(-0.3f, 0.62f, 0.72f)) : glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
+    // The shadow map is drawn after the view, for the next frame: drawn before, the view would
+    // wait for it (on llvmpipe that wait cost more than all the rest of the light). The shadows
+    // are a frame late, which a soft edge hides. Only the first screen camera of a frame has
+    // shadows; a camera without a map of its own yet gets one drawn first.
+    int uncounted = 0;
+    const bool owner = full && shadows && shadowFbo && shadow.id && screen && !cam.orthographic &&
+                       shadowFrame != frames + 1;
+    if (owner && shadowCam != &cam) {
+        shadowMatNext = drawShadowMap(list, cam, light, uncounted);
+        shadowCam = &cam;
+    }
+    const bool shadowed = owner;
+    const Mat4 shadowMat = shadowMatNext;
+
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     // A screen camera draws in the view above the platform's bottom strip; clears keep to it too.
-    const int y0 = std::clamp(cam.pixelOffsetY(), 0, std::max(0, t.height - 1));
+    const int y0 = std::clamp(int(std::lround(cam.pixelOffsetY() * rowScale)), 0, std::max(0, t.height - 1));
     glViewport(0, y0, t.width, t.height - y0);
     if (y0 > 0) {
         glEnable(GL_SCISSOR_TEST);
@@ -541,8 +878,10 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
         glClear(GL_DEPTH_BUFFER_BIT);
     }
     glDisable(GL_SCISSOR_TEST);
-    if (list.sky) {
-        glDisable(GL_DEPTH_TEST);
+    const Vec3 eye = cam.gameObject().position();
+    // The sky: the plain look paints it first, under everything; the full light paints it after
+    // the opaque meshes, at the far plane, so that the pixels they cover are not shaded twice.
+    auto drawSky = [&]() {
         glDisable(GL_BLEND);
         glDepthMask(GL_FALSE);
         glUseProgram(sky.id);
@@ -551,6 +890,13 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++calls;
+        // Like the shadow map's, these calls stay out of the count: it is the draw list's, the
+        // same on every backend.
+        if (full) drawSkyLife(*list.sky, cam, uncounted);
+    };
+    if (list.sky && !full) {
+        glDisable(GL_DEPTH_TEST);
+        drawSky();
     }
     // The view mirrors z (local +z looks into the screen), so outside faces wind clockwise.
     glEnable(GL_CULL_FACE);
@@ -559,21 +905,45 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-    const Vec3 eye = cam.gameObject().position();
-    // A light fixed in the world, from above and in front, a little to the screen's right for a
-    // camera on +z: each face of a turning octagon gets its own shade.
-    const Vec3 light = glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
-    glUseProgram(mesh.id);
-    glUniformMatrix4fv(mesh.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(mesh.lightDir, 1, &light[0]);
-    glUniform3fv(mesh.camPos, 1, &eye[0]);
-    glUniform1i(mesh.tex, 0);
+    const MeshProgram& mp = shadowed ? meshShadowed : full ? meshFull : mesh;
+    glUseProgram(mp.id);
+    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(mp.lightDir, 1, &light[0]);
+    glUniform3fv(mp.camPos, 1, &eye[0]);
+    glUniform1i(mp.tex, 0);
+    if (full) {
+        Vec3 ambSky(1), ambGround(1);
+        if (list.sky) {
+            ambSky = 1.12f * ambientTint(glm::mix(list.sky->colorTop, list.sky->color, 0.5f));
+            ambGround = 0.72f * ambientTint(list.sky->color);
+        }
+        glUniform3fv(mp.ambSky, 1, &ambSky[0]);
+        glUniform3fv(mp.ambGround, 1, &ambGround[0]);
+        // Fog toward the sky behind: only where there is a sky, and not in orthographic views.
+        const bool fog = list.sky && !cam.orthographic;
+        const float fogParams[4] = {14.0f, 40.0f, 0.5f, fog ? 1.0f : 0.0f};
+        const Color none(0);
+        glUniform4fv(mp.fog, 1, fogParams);
+        glUniform4fv(mp.fogBottom, 1, list.sky ? &list.sky->color[0] : &none[0]);
+        glUniform4fv(mp.fogTop, 1, list.sky ? &list.sky->colorTop[0] : &none[0]);
+        // The sampling point lifted off the surface by 1.5 texels against the surface's own
+        // shadow.
+        if (shadowed) {
+            glUniform1f(mp.shadowParams, 1.5f * shadowTexelWorld);
+            glUniformMatrix4fv(mp.shadowMat, 1, GL_FALSE, &shadowMat[0][0]);
+            glUniform1i(mp.shadowMap, 2);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, shadowTex);
+            glActiveTexture(GL_TEXTURE0);
+        }
+    }
     glActiveTexture(GL_TEXTURE0);
     // A mirrored object (a negative scale) turns its faces' winding round.
     bool mirrored = false;
     auto drawItem = [&](const DrawItem& it) {
         GLsizei count = 0;
-        GLuint vao = meshVao(it.renderer->mesh, count);
+        const GpuMesh* info = nullptr;
+        GLuint vao = meshVao(it.renderer->mesh, count, &info);
         if (!count) return;
         const glm::mat3 m3(it.model);
         const bool flip = glm::determinant(m3) < 0;
@@ -584,12 +954,18 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
         glm::mat3 nm = glm::transpose(glm::inverse(m3));
         const Material& m = *it.material;
         bool lit = m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent;
-        glUniformMatrix4fv(mesh.model, 1, GL_FALSE, &it.model[0][0]);
-        glUniformMatrix3fv(mesh.normalMat, 1, GL_FALSE, &nm[0][0]);
-        glUniform4fv(mesh.color, 1, &m.color[0]);
-        glUniform1f(mesh.emission, m.emission);
-        glUniform1f(mesh.shine, m.shine);
-        glUniform1i(mesh.lit, lit ? 1 : 0);
+        glUniformMatrix4fv(mp.model, 1, GL_FALSE, &it.model[0][0]);
+        glUniformMatrix3fv(mp.normalMat, 1, GL_FALSE, &nm[0][0]);
+        glUniform4fv(mp.color, 1, &m.color[0]);
+        glUniform1f(mp.emission, m.emission);
+        glUniform1f(mp.shine, m.shine);
+        glUniform1i(mp.lit, lit ? 1 : 0);
+        if (full) {
+            // The groove along the edges, for meshes tall enough to be a block's side.
+            const float perUnit = glm::length(Vec3(it.model[1]));
+            const bool tall = (info->maxY - info->minY) * perUnit >= 0.5f;
+            glUniform3f(mp.boundsY, info->minY, info->maxY, tall ? perUnit : 1e4f);
+        }
         glBindTexture(GL_TEXTURE_2D, texture(m.texture));
         glBindVertexArray(vao);
         glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
@@ -598,6 +974,14 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     for (const DrawItem& it : list.opaque) drawItem(it);
+    if (list.sky && full) {
+        if (mirrored) glFrontFace(GL_CW);
+        mirrored = false;
+        glDisable(GL_CULL_FACE);
+        drawSky();
+        glEnable(GL_CULL_FACE);
+        glUseProgram(mp.id);
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -629,6 +1013,10 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t) {
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    if (owner) {
+        shadowMatNext = drawShadowMap(list, cam, light, uncounted);
+        shadowFrame = frames + 1;
+    }
     return calls;
 }
 
@@ -686,12 +1074,21 @@ int GLRenderer::Impl::drawOverlay(const OverlayList& overlay, size_t from) {
     return calls;
 }
 
+namespace {
+RenderScale& defaultScale() {
+    static RenderScale s;
+    return s;
+}
+}  // namespace
+
 GLRenderer::GLRenderer(Window& window) : impl_(std::make_unique<Impl>()) {
+    impl_->scale = defaultScale();
     impl_->ok = impl_->start(&window);
 }
 
 GLRenderer::GLRenderer(int width, int height) : impl_(std::make_unique<Impl>()) {
     impl_->ownWindow = std::make_unique<Window>();
+    impl_->scale = defaultScale();
     Window::Options o;
     o.width = std::max(1, width);
     o.height = std::max(1, height);
@@ -711,6 +1108,63 @@ GLRenderer::GLRenderer(int width, int height) : impl_(std::make_unique<Impl>()) 
 }
 
 GLRenderer::~GLRenderer() = default;
+
+void GLRenderer::setDefaultRenderScale(RenderScale s) { defaultScale() = s; }
+RenderScale GLRenderer::defaultRenderScale() { return defaultScale(); }
+
+void GLRenderer::setRenderScale(RenderScale s) {
+    s.share = std::clamp(std::isfinite(s.share) ? s.share : 1.0f, RenderScale::kMinShare, 1.0f);
+    impl_->scale = s;
+    impl_->autoCap = 0;  // the automatic share starts again from its cap
+    impl_->updateShare(false);
+}
+
+void GLRenderer::finish() {
+    if (impl_->ok) glFinish();
+}
+
+float GLRenderer::renderShare() const { return impl_->share; }
+int GLRenderer::sceneWidth() const { return impl_->sceneW; }
+int GLRenderer::sceneHeight() const { return impl_->sceneH; }
+
+void GLRenderer::setLighting(bool full, bool shadows) {
+    impl_->fullLight = full;
+    impl_->shadows = shadows;
+}
+
+void GLRenderer::Impl::updateShare(bool measure) {
+    if (!scale.automatic) {
+        share = std::clamp(std::isfinite(scale.share) ? scale.share : 1.0f, RenderScale::kMinShare, 1.0f);
+        return;
+    }
+    // Off-screen (screenshots, tests) there is no frame time to follow: full size.
+    const float cap = offscreen ? 1.0f : std::min(1.0f, float(RenderScale::kAutoRows) / float(std::max(1, height)));
+    if (cap != autoCap) {
+        // A new view size (or the first frame): start at the cap, measure afresh.
+        autoCap = cap;
+        share = cap;
+        autoFrames = 0;
+        frameMs.clear();
+    }
+    if (!measure) return;
+    // The frame time of the last 60 frames (after 30 frames to settle): their median above
+    // 20 ms steps down by 15 % per side, under 12 ms up again; the cost follows the pixel count,
+    // so one step down from 20 ms lands near 14.5 ms and does not step back up.
+    if (++autoFrames <= 30) return;
+    frameMs.push_back(Time::unscaledDeltaTime() * 1000.0f);
+    if (frameMs.size() < 60) return;
+    std::nth_element(frameMs.begin(), frameMs.begin() + 30, frameMs.end());
+    const float median = frameMs[30];
+    const float floor = std::min(cap, RenderScale::kAutoMinShare);
+    float next = share;
+    if (median > 20.0f) next = std::max(floor, share * 0.85f);
+    else if (median < 12.0f) next = std::min(cap, share / 0.85f);
+    if (next != share) logLine("render: frames take " + std::to_string(int(median + 0.5f)) + " ms; the 3D scene now at " +
+                               std::to_string(int(next * 100 + 0.5f)) + " % of the view's size");
+    share = next;
+    autoFrames = 0;
+    frameMs.clear();
+}
 
 bool GLRenderer::ok() const { return impl_->ok; }
 int GLRenderer::width() const { return impl_->ok ? impl_->width : Renderer::width(); }
@@ -746,17 +1200,55 @@ void GLRenderer::drawFrame() {
     const size_t cover = coveringQuad(overlay_.quads(), g.width, g.height);
     const bool covered = cover < overlay_.quads().size();
     bool screenCleared = covered;
+    // The screen cameras draw into the smaller scene picture when the render scale asks for one;
+    // it is scaled up into the view before the overlay is drawn over it.
+    g.updateShare(!g.offscreen && !covered);
+    const int sw = std::max(1, int(std::lround(g.width * g.share)));
+    const int sh = std::max(1, int(std::lround(g.height * g.share)));
+    const bool scaled = sw < g.width || sh < g.height;
+    if (scaled && (g.scene3d.width != sw || g.scene3d.height != sh || !g.scene3d.fbo)) {
+        if (!createTarget(g.scene3d, sw, sh, 24)) return;
+    } else if (!scaled && g.scene3d.fbo) {
+        destroyTarget(g.scene3d);
+    }
+    g.sceneW = scaled ? sw : g.width;
+    g.sceneH = scaled ? sh : g.height;
+    bool sceneDrawn = false;
     for (Camera* cam : camerasInDrawOrder(scene)) {
         if (covered && !cam->targetTexture) continue;
-        Target* t = &g.main;
+        Target* t = scaled ? &g.scene3d : &g.main;
         if (cam->targetTexture) {
             t = g.target(cam->targetTexture);
             if (!t) continue;
             cam->targetTexture->lastRenderedFrame = Time::frameCount();
         } else {
             screenCleared = true;
+            sceneDrawn = true;
         }
-        drawCalls_ += g.drawCamera(scene, *cam, *t);
+        drawCalls_ += g.drawCamera(scene, *cam, *t, t == &g.scene3d ? float(sh) / g.height : 1.0f);
+    }
+    if (scaled && sceneDrawn) {
+        // Above the platform's bottom strip only: the strip keeps what was drawn for it.
+        const int strip = std::clamp(Engine::current().input().viewInsetBottom(), 0, g.height - 1);
+        const int stripScaled = std::clamp(int(std::lround(strip * float(sh) / g.height)), 0, sh - 1);
+        // A filtered full-view triangle (a blit would do as well; this keeps to what GLES 3.0
+        // and llvmpipe draw alike). On llvmpipe this pass costs about a third of a 540 x 960
+        // level frame at 1080 x 1920.
+        glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
+        glViewport(0, strip, g.width, g.height - strip);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glUseProgram(g.upscale.id);
+        glUniform1i(g.upscale.tex, 0);
+        const float v0 = float(stripScaled) / sh;
+        glUniform4f(g.upscale.rect, 0, v0, 1, 1 - v0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, g.scene3d.color);
+        glBindVertexArray(g.emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glViewport(0, 0, g.width, g.height);
     }
     if (!screenCleared) {
         // No screen camera: show black, not the last frame.

@@ -7,7 +7,7 @@ namespace zk {
 // A clone shares the material it was given; its own first material() copies again.
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
     : ComponentT<MeshRenderer>(o), Tintable(o), mesh(o.mesh), sharedMaterial(o.sharedMaterial),
-      visible(o.visible), sortingOrder(o.sortingOrder) {}
+      visible(o.visible), sortingOrder(o.sortingOrder), castShadows(o.castShadows) {}
 
 MeshRenderer::~MeshRenderer() { RenderRegistry::remove(RenderRegistry::renderers(), this); }
 

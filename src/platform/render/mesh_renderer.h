@@ -22,6 +22,10 @@ public:
     bool visible = true;
     // Transparent renderers draw in ascending sortingOrder, then back to front.
     int sortingOrder = 0;
+    // Opaque lit renderers cast a shadow where the renderer draws shadows. Large shapes that
+    // only receive (the blocks of a column, whose faces turned from the light are dark anyway)
+    // are cheaper without.
+    bool castShadows = true;
 
     // Copy-on-write: the first call gives this renderer its own copy of sharedMaterial (a default
     // Lit white one when there is none); later calls return that copy.

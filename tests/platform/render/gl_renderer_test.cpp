@@ -274,5 +274,133 @@ TEST_F(GLRendererTest, ParticlesDrawAsCameraFacingDotsAndTheSphereIsRound) {
     }
 }
 
+// A lit wall facing the camera with a ball in front of it, between the wall and the light (which
+// comes from above and in front): the ball's shadow falls on the wall below it.
+struct ShadowScene {
+    MeshRenderer* ball = nullptr;
+    explicit ShadowScene(Scene& s) {
+        GameObject& cam = s.create("Cam");
+        cam.setPosition({0, 0, 8});
+        cam.setRotation(lookRotation({0, 0, -1}));
+        cam.addComponent<Camera>().backgroundColor = {0, 0, 0, 1};
+        GameObject& wall = s.create("Wall");
+        wall.setPosition({0, 0, -0.1f});
+        wall.addComponent<MeshRenderer>(Mesh::box({12, 12, 0.2f}), Material::create({0.8f, 0.8f, 0.8f, 1}));
+        GameObject& b = s.create("Ball");
+        b.setPosition({0, 1, 1.2f});
+        ball = &b.addComponent<MeshRenderer>(Mesh::sphere(0.5f, 16, 24), Material::create({0.9f, 0.2f, 0.2f, 1}));
+    }
+};
+
+// Pixels of `a` darker than the same pixel of `b` by more than `by` levels (summed over r, g, b),
+// and pixels lighter by more than that.
+std::pair<int, int> darkerLighter(const Image2D& a, const Image2D& b, int by = 25) {
+    int darker = 0, lighter = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+        const int d = int(a.rgba[i]) + a.rgba[i + 1] + a.rgba[i + 2] - b.rgba[i] - b.rgba[i + 1] - b.rgba[i + 2];
+        darker += d < -by;
+        lighter += d > by;
+    }
+    return {darker, lighter};
+}
+
+TEST_F(GLRendererTest, TheBallCastsASoftShadowOnTheWallBehindIt) {
+    ShadowScene scene(engine.scene());
+    struct Case {
+        bool casts;
+        bool shadows;
+        bool expectShadow;
+    };
+    renderer->setLighting(true, false);
+    engine.runFrames(2);
+    const Image2D unshadowed = frameImage();
+    for (Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        scene.ball->castShadows = c.casts;
+        renderer->setLighting(true, c.shadows);
+        engine.runFrames(2);  // the map is drawn after the view, for the frame after
+        auto [darker, lighter] = darkerLighter(frameImage(), unshadowed);
+        SCOPED_TRACE(::testing::Message() << "casts " << c.casts << ", shadows " << c.shadows);
+        EXPECT_EQ(lighter, 0) << "a shadow only takes light away";
+        if (c.expectShadow) {
+            // About the ball's size on the wall, below the ball: not a sliver, not the whole wall.
+            EXPECT_GT(darker, 400);
+            EXPECT_LT(darker, W * H / 4);
+            Image2D shot = frameImage();
+            Camera* cam = Camera::main();
+            const Vec3 under = cam->worldToScreenPoint({0, 1, 1.2f});
+            int below = 0, above = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const Rgb p = pixel(shot, x, y), q = pixel(unshadowed, x, y);
+                    if (p.r + p.g + p.b + 25 < q.r + q.g + q.b) (y < under.y ? below : above)++;
+                }
+            EXPECT_GT(below, above) << "the light comes from above";
+        } else {
+            EXPECT_EQ(darker, 0);
+        }
+    }
+}
+
+TEST_F(GLRendererTest, RenderScaleDrawsTheSceneSmallerAndTheOverlayAtFullSize) {
+    Scene& s = engine.scene();
+    GameObject& cam = s.create("Cam");
+    cam.setPosition({0, 0, 5});
+    cam.setRotation(lookRotation({0, 0, -1}));
+    cam.addComponent<Camera>().backgroundColor = {0, 0, 1, 1};
+    GameObject& q = s.create("Quad");
+    q.addComponent<MeshRenderer>(Mesh::quad({1, 1}), Material::create({1, 0, 0, 1}, ShaderKind::Unlit));
+    struct Case {
+        RenderScale scale;
+        int sceneW, sceneH;
+    };
+    // Below the smallest share the smallest is used; automatic at this size starts at full size.
+    const int quarterW = int(std::lround(W * RenderScale::kMinShare)), quarterH = int(std::lround(H * RenderScale::kMinShare));
+    for (Case c : {Case{{false, 0.5f}, W / 2, H / 2}, Case{{false, 1.0f}, W, H}, Case{{false, 0.1f}, quarterW, quarterH},
+                   Case{{true, 1.0f}, W, H}}) {
+        SCOPED_TRACE(::testing::Message() << "share " << c.scale.share << (c.scale.automatic ? " auto" : ""));
+        renderer->setRenderScale(c.scale);
+        // A one-pixel white line of the UI across the middle row.
+        OverlayQuad line;
+        line.min = {0, float(H / 2)};
+        line.max = {float(W), float(H / 2 + 1)};
+        renderer->overlay().add(line);
+        engine.frame();
+        EXPECT_EQ(renderer->sceneWidth(), c.sceneW);
+        EXPECT_EQ(renderer->sceneHeight(), c.sceneH);
+        Image2D f = frameImage();
+        EXPECT_EQ(f.width, W) << "the view keeps its size";
+        Camera* mc = Camera::main();
+        EXPECT_TRUE(near(pixelAt(f, mc->worldToScreenPoint({0.2f, 0.2f, 0})), {1, 0, 0, 1}, 8)) << "scene scaled up";
+        EXPECT_TRUE(near(pixel(f, 5, 5), {0, 0, 1, 1}, 8));
+        EXPECT_TRUE(near(pixel(f, 5, H / 2), {1, 1, 1, 1}, 3)) << "the UI line is sharp";
+        EXPECT_TRUE(near(pixel(f, 5, H / 2 + 1), {0, 0, 1, 1}, 8));
+        EXPECT_TRUE(near(pixel(f, 5, H / 2 - 1), {0, 0, 1, 1}, 8));
+    }
+}
+
+TEST_F(GLRendererTest, TheSkyGetsStarsWhenDarkAndCloudsWhenBright) {
+    Scene& s = engine.scene();
+    GameObject& cam = s.create("Cam");
+    cam.addComponent<Camera>();
+    MeshRenderer& sky = s.create("Sky").addComponent<MeshRenderer>(nullptr, Material::sky({0, 0, 0, 1}, {0, 0, 0, 1}));
+    struct Case {
+        Color bottom, top;
+        bool lighterSpots;  // stars or clouds over the gradient
+    };
+    const Color night(0.05f, 0.05f, 0.15f, 1), day(0.6f, 0.8f, 0.95f, 1), dayTop(0.2f, 0.45f, 0.75f, 1);
+    for (Case c : {Case{night, night, true}, Case{day, dayTop, true}}) {
+        sky.setMaterial(Material::sky(c.bottom, c.top));
+        renderer->setLighting(false);
+        engine.frame();
+        const Image2D plain = frameImage();
+        renderer->setLighting(true);
+        engine.frame();
+        auto [darker, lighter] = darkerLighter(frameImage(), plain, 6);
+        EXPECT_EQ(darker, 0);
+        EXPECT_GT(lighter, 20) << "top " << c.top.x << "," << c.top.y << "," << c.top.z;
+        EXPECT_LT(lighter, W * H / 3) << "a sky with some life, not a different sky";
+    }
+}
+
 }  // namespace
 }  // namespace zk
