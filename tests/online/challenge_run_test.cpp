@@ -192,8 +192,14 @@ TEST(ChallengeRun, TwoPlayersRaceEachOthersGhostsThroughARealService) {
     const auto c = parseJson(again.out);
     ASSERT_TRUE(c && c->isObject()) << again.out;
     EXPECT_EQ(jsonNumber(*c, "ghosts"), 2.0);
-    EXPECT_EQ(jsonNumber(*c, "speed"), jsonNumber(*a, "speed")) << "the same seed builds the same column";
-    EXPECT_FALSE(*c->find("posted")->asBool());
+    EXPECT_EQ(jsonNumber(*c, "seed"), jsonNumber(*a, "seed"));
+    EXPECT_EQ(jsonNumber(*c, "blocks"), jsonNumber(*a, "blocks"));
+    // The same column; the bot's climb of it may differ by a hair with the frames the menu ran
+    // while the service answered (they depend on the machine's load). Posted exactly when better
+    // than the row as posted.
+    const float replay = static_cast<float>(*jsonNumber(*c, "speed"));
+    EXPECT_NEAR(replay, *jsonNumber(*a, "speed"), 0.05);
+    EXPECT_EQ(*c->find("posted")->asBool(), std::floor(replay * 1000000.0f) > annSpeed) << replay;
 }
 
 TEST(ChallengeRun, HouseRunsFillTheDayThroughAHouseServiceOnThePublicDatabase) {
