@@ -10,6 +10,7 @@
 
 #include "content/settings.h"
 #include "core/level.h"
+#include "platform/services/websocket.h"
 
 namespace zk::app {
 namespace {
@@ -98,8 +99,16 @@ Options:
                          menu), end (the end-of-level screen of level 1) or selector (the
                          menu's level selector, one level down from where it starts)
 
+  --remote URL           connect the remote command channel to the peer at URL (ws:// or wss://,
+                         no query) at start-up; with --headless the game then runs in real time
+                         (60 frames a second) until the peer closes the connection (exit 0),
+                         the connection fails or cannot open (exit 1) or --frames N have run
+  --print-command-tree   print the remote command channel's tree of nodes and their operations
+                         as one JSON object and exit
+
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier, web-page, package-id); the command line overrides the first two.
+ranking-multiplier, web-page, package-id, remote-url); the command line overrides the first two
+and remote-url (a remote-url from the file opens the channel at start-up in the window only).
   --ads MODE             where ads come from: off (none), house (the game's own cards about its
                          other features; no network, no tracking) or test (a stand-in network
                          whose ads always load and close themselves after 2 s); default house in
@@ -236,6 +245,17 @@ ParseResult parse(const std::vector<std::string>& args) {
             }
             if (a == "--data-dir") o.dataDir = *v;
             else o.screenshot = *v;
+        } else if (a == "--print-command-tree") {
+            o.printCommandTree = true;
+        } else if (a == "--remote") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            std::string why;
+            if (!WebSocketClient::checkUrl(*v, why)) {
+                r.error = "--remote: " + why + ": " + *v;
+                break;
+            }
+            o.remote = *v;
         } else if (a == "--challenge") {
             o.challenge = true;
         } else if (a == "--ranking-url" || a == "--ranking-multiplier") {

@@ -32,6 +32,9 @@ struct Options {
     bool challenge = false;                     // --challenge
     std::optional<std::string> rankingUrl;      // --ranking-url URL
     std::optional<int32_t> rankingMultiplier;   // --ranking-multiplier N
+    // The remote command channel.
+    std::optional<std::string> remote;          // --remote URL
+    bool printCommandTree = false;              // --print-command-tree
     std::optional<AdsMode> ads;         // --ads off|house|test (default: house in the window, else off)
     // The ads of this run: as asked, or house in the window and off otherwise.
     AdsMode adsMode(bool window) const { return ads.value_or(window ? AdsMode::House : AdsMode::Off); }

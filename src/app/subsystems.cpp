@@ -9,6 +9,7 @@
 #include "platform/scene/layers.h"
 #include "platform/services/http.h"
 #include "platform/services/ads.h"
+#include "platform/services/websocket.h"
 
 namespace zk {
 
@@ -24,6 +25,7 @@ void installSubsystems(Engine& engine, bool headless, Window* window) {
         physics.setLayerCollision(GameLayers::Turbine, l, l == GameLayers::Gadget);
     }
     engine.addSubsystem<HttpClient>();
+    engine.addSubsystem<WebSocketNetwork>();
     engine.addSubsystem<AudioSystem>(headless ? AudioSystem::Backend::Null : AudioSystem::Backend::OpenAL);
     if (headless || !window)
         engine.addSubsystem<NullRenderer>();

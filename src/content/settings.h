@@ -23,6 +23,8 @@ struct GameSettings {
     int32_t rankingMultiplier = kDefaultRankingMultiplier;  // "ranking-multiplier"
     std::string webPage = kDefaultWebPage;                  // "web-page"
     std::string packageId = kDefaultPackageId;              // "package-id"
+    // The remote command channel's peer (ws:// or wss://); empty: the channel stays closed.
+    std::string remoteUrl;                                  // "remote-url"
 
     // Reads `key = value` lines ('#' starts a comment line) over the current values. Unknown keys
     // and bad values are reported in `problems` and leave the value as it was.

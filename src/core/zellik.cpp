@@ -63,6 +63,11 @@ void Zellik::goToMenu() {
     menu->show();
 }
 
+void Zellik::playChallenge(const JsonValue& todays) {
+    (void)todays;
+    logLine("challenge requested");
+}
+
 std::string Zellik::SHA256(std::string_view data) { return sha256Hex(data); }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/fwd.h"
 #include "platform/audio/audio.h"
 #include "platform/scene/component.h"
+#include "platform/services/json_value.h"
 
 namespace zk {
 
@@ -31,6 +32,8 @@ public:
     void update() override;
     void playClicked(int current);
     void goToMenu();
+    // Plays the daily challenge of today's ranking document (read by readRankingDocument).
+    void playChallenge(const JsonValue& todays);
 
     // Signs and posts a completed challenge run of ranking `rankingID` at `speed` (units per
     // second); a failed post is tried again a second later, read and signed afresh.

@@ -425,7 +425,17 @@ WebSocketClient::WebSocketClient(const WebSocketClient& o)
       maxMessageBytes(o.maxMessageBytes),
       connectTimeoutSeconds(o.connectTimeoutSeconds) {}
 
-WebSocketClient::~WebSocketClient() { dispose(); }
+WebSocketClient::~WebSocketClient() {
+    // The scene's end (the game closing) frees components without onDestroy.
+    if (*webSocket) {
+        dispose();
+        logLine("WebSocket closed.");
+    }
+}
+
+bool WebSocketClient::checkUrl(const std::string& uri, std::string& error) {
+    return parseEndpoint(uri, error).has_value();
+}
 
 std::string WebSocketClient::requestTarget(const std::string& uri, std::string& error) const {
     auto e = parseEndpoint(uri, error);

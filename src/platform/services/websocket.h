@@ -86,6 +86,9 @@ public:
     // The state's name, as logged once the connection opens: None, Connecting, Open, Closing, Closed.
     std::string stateName() const;
 
+    // Whether `uri` is a URL the client can connect to (ws:// or wss://, a host, an optional port
+    // and path, no query); `error` says why not.
+    static bool checkUrl(const std::string& uri, std::string& error);
     // The request target the connection would ask for at `uri` (its path, "?d=" and the encoded
     // JSON of `app`); empty, with `error`, when `uri` is not a ws:// or wss:// URL without query.
     std::string requestTarget(const std::string& uri, std::string& error) const;
