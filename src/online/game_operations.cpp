@@ -33,7 +33,8 @@ void declareGameOperations() {
         .add("playChallenge",
              [](Zellik& z, const JsonValue& document) {
                  // The same reading as a document from the ranking service: every key there, in order.
-                 const RankingDocument d = readRankingDocument(document, false);
+                 static const JsonValue empty{JsonValue::Object{}};
+                 const RankingDocument d = readRankingDocument(document.isNull() ? empty : document, false);
                  if (!d.complete) return "not a ranking document: no readable \"" + d.stoppedAt + "\"";
                  const bool fromMenu = showing(z.menu.get()) || (z.menu && showing(z.menu->ranking.get()));
                  if (!fromMenu) return notShowing("the menu or the ranking");

@@ -1,6 +1,7 @@
 // The WebSocket client against a Beast server on the loopback address, driven by engine frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -206,13 +207,18 @@ TEST_F(WebSocketTest, AMessageOverTheCapClosesWith1009AndIsNotRaised) {
 TEST_F(WebSocketTest, SendsGoOutOneAfterAnotherInOrder) {
     Seen seen;
     WsTestServer server([&](WsTestServer::Ws& ws, const WsTestServer::Request&, int) { readUntilClosed(ws, seen); });
-    client->onConnect.add([this] {
+    std::vector<AsyncResult<bool>> sent;
+    client->onConnect.add([&] {
         // Long enough that a write is still under way when the next one is asked for.
-        for (int i = 0; i < 40; ++i) client->Send(std::to_string(i) + std::string(20000, '.'));
+        for (int i = 0; i < 40; ++i) sent.push_back(client->Send(std::to_string(i) + std::string(20000, '.')));
     });
     client->url = server.url();
     client->Connect();
     ASSERT_TRUE(pump([&] { return seen.all().size() >= 40; }));
+    // Every send is reported done, and nothing more arrives.
+    ASSERT_TRUE(pump([&] { return std::all_of(sent.begin(), sent.end(), [](auto& r) { return r.done(); }); }));
+    settle();
+    for (auto& r : sent) EXPECT_TRUE(r.value());
     std::vector<std::string> want;
     for (int i = 0; i < 40; ++i) want.push_back(std::to_string(i) + std::string(20000, '.'));
     EXPECT_EQ(seen.all(), want);
