@@ -1,4 +1,7 @@
 #pragma once
+// g++ 12 inlining Beast's request parser under the sanitizers sees boost::optional's storage as
+// maybe uninitialized (a false positive inside Boost); the tests that include this take it quiet.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // A WebSocket server on 127.0.0.1 for the tests, on Beast's blocking server side: each accepted
 // connection runs the test's script on a thread of its own. Stopping cuts every socket, so a
 // script blocked in a read ends at once.

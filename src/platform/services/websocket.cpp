@@ -423,7 +423,8 @@ WebSocketClient::WebSocketClient(const WebSocketClient& o)
       url(o.url),
       app(o.app),
       maxMessageBytes(o.maxMessageBytes),
-      connectTimeoutSeconds(o.connectTimeoutSeconds) {}
+      connectTimeoutSeconds(o.connectTimeoutSeconds),
+      extraRootCertificate(o.extraRootCertificate) {}
 
 WebSocketClient::~WebSocketClient() {
     // The scene's end (the game closing) frees components without onDestroy.
@@ -473,6 +474,11 @@ AsyncResult<WebSocketEnd> WebSocketClient::Connection(const std::string& uri) {
         auto ctx = std::make_shared<net::ssl::context>(net::ssl::context::tls_client);
         ctx->set_default_verify_paths();
         ctx->set_verify_mode(net::ssl::verify_peer);
+        if (!extraRootCertificate.empty()) {
+            boost::system::error_code ec;
+            ctx->add_certificate_authority(net::buffer(extraRootCertificate), ec);
+            if (ec) logLine("WebSocket: the extra root certificate is not usable: " + ec.message());
+        }
         s = std::make_shared<SessionT<true>>(ioc, ctx);
     } else {
         s = std::make_shared<SessionT<false>>(ioc, nullptr);

@@ -71,6 +71,8 @@ public:
     size_t maxMessageBytes = 1 << 20;
     // Connecting (resolve, TCP, TLS and the handshake) gives up after this long.
     double connectTimeoutSeconds = 10;
+    // wss: a PEM certificate trusted beside the system's roots (a private peer's own); empty: none.
+    std::string extraRootCertificate;
 
     // Starts Connection(url) without waiting for it. A connection still open is closed first.
     void Connect();

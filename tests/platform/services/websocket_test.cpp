@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -15,6 +16,13 @@
 #include "platform/services/log.h"
 #include "platform/services/websocket.h"
 #include "support/ws_test_server.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/ssl.hpp>
 
 namespace zk {
 namespace {
@@ -248,6 +256,138 @@ TEST_F(WebSocketTest, ASecondConnectClosesTheFirstConnection) {
     EXPECT_EQ(second.code(), 1000);
     EXPECT_TRUE(log.contains("WebSocket closed."));
     EXPECT_EQ(disconnects, 0);
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+// A self-signed certificate for the name "localhost" (and nothing else), with its key, in PEM.
+struct TestCertificate {
+    std::string cert, key;
+};
+
+TestCertificate makeCertificate() {
+    TestCertificate out;
+    EVP_PKEY* pkey = EVP_EC_gen("P-256");
+    X509* x = X509_new();
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x), -60);
+    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+    X509_set_pubkey(x, pkey);
+    X509_NAME* name = X509_get_subject_name(x);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(x, name);
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, x, x, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "DNS:localhost"}, std::pair{NID_basic_constraints, "critical,CA:TRUE"}})
+        if (X509_EXTENSION* e = X509V3_EXT_conf_nid(nullptr, &v3, nid, value)) {
+            X509_add_ext(x, e, -1);
+            X509_EXTENSION_free(e);
+        }
+    X509_sign(x, pkey, EVP_sha256());
+    auto pem = [](auto write) {
+        BIO* b = BIO_new(BIO_s_mem());
+        write(b);
+        char* data = nullptr;
+        const long n = BIO_get_mem_data(b, &data);
+        std::string s(data, static_cast<size_t>(n));
+        BIO_free(b);
+        return s;
+    };
+    out.cert = pem([&](BIO* b) { PEM_write_bio_X509(b, x); });
+    out.key = pem([&](BIO* b) { PEM_write_bio_PrivateKey(b, pkey, nullptr, nullptr, 0, nullptr, nullptr); });
+    X509_free(x);
+    EVP_PKEY_free(pkey);
+    return out;
+}
+
+// One wss connection at a time: TLS with the certificate, then the WebSocket handshake, "hello",
+// and reads until the client goes.
+class TlsServer {
+public:
+    explicit TlsServer(const TestCertificate& c) : ctx_(boost::asio::ssl::context::tls_server), acceptor_(ioc_) {
+        namespace net = boost::asio;
+        ctx_.use_certificate_chain(net::buffer(c.cert));
+        ctx_.use_private_key(net::buffer(c.key), net::ssl::context::pem);
+        const net::ip::tcp::endpoint at(net::ip::make_address("127.0.0.1"), 0);
+        acceptor_.open(at.protocol());
+        acceptor_.bind(at);
+        acceptor_.listen();
+        port = acceptor_.local_endpoint().port();
+        thread_ = std::thread([this] {
+            for (;;) {
+                net::ip::tcp::socket s(ioc_);
+                boost::system::error_code ec;
+                acceptor_.accept(s, ec);
+                if (ec || stopped_) return;
+                fd_ = s.native_handle();
+                try {
+                    websocket::stream<boost::beast::ssl_stream<net::ip::tcp::socket>> ws(std::move(s), ctx_);
+                    ws.next_layer().handshake(net::ssl::stream_base::server);
+                    ws.accept();
+                    ws.text(true);
+                    ws.write(net::buffer(std::string("hello")));
+                    beast::flat_buffer b;
+                    ws.read(b);
+                } catch (const std::exception&) {
+                }
+                fd_ = -1;
+            }
+        });
+    }
+    ~TlsServer() {
+        stopped_ = true;
+        ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
+        if (const int fd = fd_; fd >= 0) ::shutdown(fd, SHUT_RDWR);
+        thread_.join();
+    }
+    int port = 0;
+
+private:
+    boost::asio::ssl::context ctx_;
+    boost::asio::io_context ioc_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> fd_{-1};
+    std::thread thread_;
+};
+
+TEST_F(WebSocketTest, WssTrustsOnlyVerifiedCertificatesForTheirOwnHostName) {
+    const TestCertificate cert = makeCertificate();
+    TlsServer server(cert);
+    const std::string port = std::to_string(server.port);
+    struct Case {
+        std::string url;
+        bool trusted;  // the certificate given as a root
+        bool opens;
+    };
+    const Case cases[] = {
+        {"wss://localhost:" + port + "/", true, true},
+        {"wss://localhost:" + port + "/", false, false},  // not signed by any root
+        {"wss://127.0.0.1:" + port + "/", true, false},   // not the name on the certificate
+    };
+    for (const Case& c : cases) {
+        received.clear();
+        client->extraRootCertificate = c.trusted ? cert.cert : "";
+        LogCapture log;
+        log.echo = false;
+        AsyncResult<WebSocketEnd> r = client->Connection(c.url);
+        if (c.opens) {
+            ASSERT_TRUE(pump([&] { return !received.empty(); })) << c.url;
+            EXPECT_EQ(received, std::vector<std::string>{"hello"});
+            client->Disconnect();
+            ASSERT_TRUE(pump([&] { return r.done(); }));
+        } else {
+            ASSERT_TRUE(pump([&] { return r.done(); })) << c.url;
+            EXPECT_EQ(r.value(), WebSocketEnd::Failed) << c.url;
+            EXPECT_TRUE(log.contains("TLS handshake")) << c.url;
+        }
+    }
 }
 
 }  // namespace
