@@ -36,11 +36,13 @@
 #include "platform/services/log.h"
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
+#include "platform/services/websocket.h"
 #include "autoplay/autoplay_run.h"
 #include "content/game_scene.h"
 #include "ui/menu_buttons.h"
 #include "ui/end_level_gui.h"
 #include "online/ranking.h"
+#include "online/remote.h"
 #include "ui/level_gui.h"
 #include "ui/menu.h"
 #include "ui/shelfs_gui.h"
@@ -142,7 +144,49 @@ void openScreen(Engine& engine, GameScene& gs, const std::optional<std::string>&
     }
 }
 
+// --remote with --headless: the game runs at the real pace, 60 frames a second, as long as the
+// channel is open (or for --frames N). 0 when the peer closed it or the frames ran out.
+int runRemote(Engine& engine, GameScene& gs, const Options& o) {
+    WebSocketClient& ws = *gs.webSocket;
+    AsyncResult<WebSocketEnd> end = ws.Connection(ws.url);
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(engine.options().fixedFrameDelta));
+    auto next = Clock::now();
+    int frames = 0;
+    while (!end.done()) {
+        if (o.frames && frames >= *o.frames) {
+            // Closed as a peer expects, within a second, before the scene goes.
+            ws.Disconnect();
+            for (int i = 0; i < 60 && !end.done(); ++i) {
+                engine.frame();
+                std::this_thread::sleep_for(period);
+            }
+            return 0;
+        }
+        engine.frame();
+        ++frames;
+        next += period;
+        const auto now = Clock::now();
+        // A stall is not caught up in a burst of frames.
+        if (next < now - period * 4) next = now;
+        std::this_thread::sleep_until(next);
+    }
+    return end.value() == WebSocketEnd::PeerClosed ? 0 : 1;
+}
+
 }  // namespace
+
+int printCommandTree(const Options&) {
+    Engine engine({true, 1.0 / 60.0});
+    installSubsystems(engine, true);
+    GameScene gs = buildGameScene(engine);
+    std::string out;
+    JsonWriter w = JsonWriter::compact(out);
+    writeCommandTree(w, *gs.rootWS);
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
 
 uint32_t seedLaunch(const Options& o) {
     uint32_t seed = 0;
@@ -254,6 +298,7 @@ int runHeadless(const Options& o) {
     }
     if (!o.challenge && o.open && *o.open == "ranking") offerLocalRanking(engine, gs);
     openScreen(engine, gs, o.open);
+    if (o.remote) return runRemote(engine, gs, o);
     engine.runFrames(o.frames.value_or(60));
     return 0;
 }
@@ -340,6 +385,8 @@ int runWindow(const Options& o) {
         if (o.levels) gs.zellik->playClicked(o.levels->first);
     }
     openScreen(engine, gs, o.open);
+    // The channel's peer, from --remote or the settings file.
+    if (!gs.webSocket->url.empty()) gs.webSocket->Connect();
     bool quit = false;
     gs.zellik->onQuit = [&quit] { quit = true; };
     Uint64 last = SDL_GetPerformanceCounter();
@@ -358,6 +405,14 @@ int runWindow(const Options& o) {
         if (spent < period) std::this_thread::sleep_for(std::chrono::duration<double>(period - spent));
     }
     gs.zellik->onQuit = nullptr;
+    // An open channel is closed as a peer expects, within half a second, before the scene goes.
+    if (gs.webSocket->isOpen()) {
+        gs.webSocket->Disconnect();
+        for (int i = 0; i < 30 && gs.webSocket->stateName() == "Closing"; ++i) {
+            engine.frame(1.0 / 60.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+    }
     return 0;
 }
 

@@ -16,5 +16,7 @@ int runHeadless(const Options& o);
 int runAutoplayLevels(const Options& o, uint32_t seed);
 int runScreenshot(const Options& o);
 int dumpColumn(const Options& o);
+// Prints the remote command channel's node tree with its operations as one JSON object.
+int printCommandTree(const Options& o);
 
 }  // namespace zk::app

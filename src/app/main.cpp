@@ -46,6 +46,13 @@ int main(int argc, char** argv) {
         std::printf("%s\n", zk::Prefs::instance().toJson().c_str());
         return 0;
     }
+    if (o.printCommandTree) {
+        // Built on a store of its own: printing the tree touches nobody's progress.
+        zk::Prefs::setInstance(zk::Prefs::inMemory());
+        const int status = printCommandTree(o);
+        zk::Prefs::setInstance(nullptr);
+        return status;
+    }
     // Settings: the declared defaults, then the data folder's file, then the command line.
     {
         zk::GameSettings& s = zk::gameSettings();
@@ -63,6 +70,7 @@ int main(int argc, char** argv) {
             s.set("render-scale", *o.renderScale, problem);  // checked by the parser already
         }
         zk::GLRenderer::setDefaultRenderScale({s.renderScaleAuto, s.renderScale});
+        if (o.remote) s.remoteUrl = *o.remote;
     }
     // One copy of the game per data folder: two copies each adding their arrows to what they
     // read would lose one's. Reading the store (above) needs no lock.

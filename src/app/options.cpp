@@ -10,6 +10,7 @@
 
 #include "content/settings.h"
 #include "core/level.h"
+#include "platform/services/websocket.h"
 
 namespace zk::app {
 namespace {
@@ -132,14 +133,21 @@ Options:
                          tutorial (the first level's how-to-play, its demonstration running) or
                          ranking (the daily challenge's ranking, as the menu's DAILY button
                          opens it, waiting at most 5 s for the service's answer)
+  --remote URL           connect the remote command channel to the peer at URL (ws:// or wss://,
+                         no query) at start-up; with --headless the game then runs in real time
+                         (60 frames a second) until the peer closes the connection (exit 0),
+                         the connection fails or cannot open (exit 1) or --frames N have run
+  --print-command-tree   print the remote command channel's tree of nodes and their operations
+                         as one JSON object and exit
   --ads MODE             where ads come from: off (none), house (the game's own cards about its
                          other features; no network, no tracking) or test (a stand-in network
                          whose ads always load and close themselves after 2 s); default house in
                          the window, off with --headless, --screenshot and --dump-column
 
 Settings: the data folder's settings.conf holds "key = value" lines (ranking-url,
-ranking-multiplier, ranking-ca, web-page, package-id, render-scale); the command line overrides
-each of them.
+ranking-multiplier, ranking-ca, web-page, package-id, render-scale, remote-url); the command line
+overrides each of them (a remote-url from the file opens the channel at start-up in the window
+only).
 
 Only one copy of the game runs on a data folder at a time; a second one prints "data folder in
 use: DIR" and exits with status 1 (--print-prefs reads the folder without waiting for it).
@@ -272,6 +280,17 @@ ParseResult parse(const std::vector<std::string>& args) {
             }
             if (a == "--data-dir") o.dataDir = *v;
             else o.screenshot = *v;
+        } else if (a == "--print-command-tree") {
+            o.printCommandTree = true;
+        } else if (a == "--remote") {
+            const std::string* v = need(i, a);
+            if (!v) break;
+            std::string why;
+            if (!WebSocketClient::checkUrl(*v, why)) {
+                r.error = "--remote: " + why + ": " + *v;
+                break;
+            }
+            o.remote = *v;
         } else if (a == "--challenge") {
             o.challenge = true;
         } else if (a == "--name") {

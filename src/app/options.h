@@ -40,6 +40,9 @@ struct Options {
     std::optional<int> blocks;                  // --blocks N: --dump-column's regular blocks
     double networkTime = 60;                    // --network-time S: the challenge run's wait for the service
     std::optional<std::string> renderScale;     // --render-scale auto|S (checked like the setting)
+    // The remote command channel.
+    std::optional<std::string> remote;          // --remote URL
+    bool printCommandTree = false;              // --print-command-tree
     std::optional<AdsMode> ads;         // --ads off|house|test (default: house in the window, else off)
     // The ads of this run: as asked, or house in the window and off otherwise.
     AdsMode adsMode(bool window) const { return ads.value_or(window ? AdsMode::House : AdsMode::Off); }

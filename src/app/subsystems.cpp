@@ -10,6 +10,7 @@
 #include "platform/scene/layers.h"
 #include "platform/services/http.h"
 #include "platform/services/ads.h"
+#include "platform/services/websocket.h"
 
 namespace zk {
 
@@ -27,6 +28,7 @@ void installSubsystems(Engine& engine, bool headless, Window* window, bool recor
     HttpOptions http;
     http.caFile = gameSettings().rankingCa;
     engine.addSubsystem<HttpClient>(http);
+    engine.addSubsystem<WebSocketNetwork>();
     engine.addSubsystem<AudioSystem>(recordSound ? AudioSystem::Backend::Loopback
                                      : headless  ? AudioSystem::Backend::Null
                                                  : AudioSystem::Backend::OpenAL);

@@ -118,6 +118,7 @@ GameScene buildGameScene(Engine& engine) {
     const BallSkins skins = buildBallSkins(scene, a, t);
     buildShop(scene, ui, a, zellik, skins, gs);
     buildAds(scene, level, gs);
+    buildRemoteTree(scene, gs);
 
     // The shop re-selects the stored ball as the root wakes, which dresses the ball.
     ball.setSkin(t.skin);

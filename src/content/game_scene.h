@@ -8,6 +8,9 @@
 
 namespace zk {
 
+class RootWS;
+class WebSocketClient;
+
 // Handles to the pieces the app, the tests and the autoplayer drive.
 struct GameScene {
     Ref<Zellik> zellik;
@@ -71,6 +74,9 @@ struct GameScene {
     Ref<EndChallengeGUI> endChallengeGUI;
     Ref<Button> challengeOkButton;
     Ref<Button> challengeShopButton;
+    // The remote command channel: the root of its node tree and its client.
+    Ref<RootWS> rootWS;
+    Ref<WebSocketClient> webSocket;
 };
 
 // Builds the whole persistent scene into the engine's scene and shows the menu.

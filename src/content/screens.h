@@ -36,5 +36,7 @@ void buildSettingsScreen(GameObject& ui, const Assets& a, Zellik& zellik, Level&
 // The ads: the interstitial between levels, the bottom banner and the game's own cards and strip.
 // After the screens, so the banner knows the ones it steps aside for.
 void buildAds(Scene& scene, Level& level, GameScene& gs);
+// The remote command channel's client and its tree of nodes over the main objects.
+void buildRemoteTree(Scene& scene, GameScene& gs);
 
 }  // namespace zk::content

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "platform/services/websocket.h"
+
 namespace zk {
 namespace {
 
@@ -86,6 +88,15 @@ bool GameSettings::set(std::string_view key, std::string_view value, std::string
         }
         renderScaleAuto = false;
         renderScale = static_cast<float>(share);
+        return true;
+    }
+    if (key == "remote-url") {
+        std::string why;
+        if (!value.empty() && !WebSocketClient::checkUrl(std::string(value), why)) {
+            problem = "remote-url: " + why;
+            return false;
+        }
+        remoteUrl = value;
         return true;
     }
     problem = "unknown setting: " + std::string(key);

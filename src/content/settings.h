@@ -30,6 +30,8 @@ struct GameSettings {
     // drawn at (a plain decimal in 0.25..1; the UI always at full size).
     bool renderScaleAuto = true;
     float renderScale = 1;
+    // The remote command channel's peer (ws:// or wss://); empty: the channel stays closed.
+    std::string remoteUrl;                                  // "remote-url"
 
     // Reads `key = value` lines ('#' starts a comment line) over the current values. Unknown keys
     // and bad values are reported in `problems` and leave the value as it was.

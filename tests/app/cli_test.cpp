@@ -20,6 +20,7 @@
 
 #include "app/options.h"
 #include "platform/services/prefs.h"
+#include "support/ws_test_server.h"
 
 namespace {
 
@@ -181,6 +182,13 @@ TEST(CommandLine, ParsesAndRejects) {
         {{"--network-time", "2.5"}, true},
         {{"--network-time", "0"}, false},
         {{"--network-time", "601"}, false},
+        {{"--headless", "--remote", "ws://127.0.0.1:9/"}, true},
+        {{"--remote", "wss://peer.example/zellik"}, true},
+        {{"--remote", "http://127.0.0.1:9/"}, false},
+        {{"--remote", "ws://127.0.0.1:9/?d=1"}, false},
+        {{"--remote", "ws://127.0.0.1:0/"}, false},
+        {{"--remote"}, false},
+        {{"--print-command-tree"}, true},
     };
     for (const Case& c : cases) {
         auto r = parse(c.args);
@@ -221,7 +229,8 @@ TEST(CommandLine, BinaryContracts) {
     for (const char* opt : {"--headless", "--frames", "--data-dir", "--print-prefs", "--screenshot", "--at",
                             "--dump-column", "--level", "--seed", "--autoplay", "--levels", "--bot-reaction",
                             "--challenge", "--ranking-url", "--ranking-multiplier", "--ranking-ca", "--web-page",
-                            "--package-id", "settings.conf", "--open", "--render-scale"})
+                            "--package-id", "settings.conf", "--open", "--render-scale",
+                            "--remote", "--print-command-tree"})
         EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
     EXPECT_EQ(run("--no-such-option").status, 2);
     Result plus = run("--headless --frames +5" + data);
@@ -555,3 +564,79 @@ TEST(CommandLine, AdsOption) {
     EXPECT_EQ(count(ads.err, "HandleInterstitialLoaded event received"), 13u) << ads.err;
     fs::remove_all(dir);
 }
+
+namespace {
+
+// The remote command channel from the command line: the tree it prints, and a headless run that
+// lasts as long as the peer keeps the connection.
+TEST(CommandLine, RemoteChannel) {
+    const fs::path dir = fs::temp_directory_path() / ("zellik-remote-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string data = " --data-dir " + dir.string();
+
+    Result tree = run("--print-command-tree");
+    ASSERT_EQ(tree.status, 0);
+    const auto t = nlohmann::json::parse(tree.out);
+    EXPECT_EQ(t["name"], "Remote");
+    std::vector<std::string> top;
+    std::function<void(const nlohmann::json&)> check = [&](const nlohmann::json& n) {
+        for (const auto& op : n["operations"]) EXPECT_EQ(op["parameter"], "object") << n["name"];
+        for (const auto& c : n["children"]) check(c);
+    };
+    check(t);
+    for (const auto& c : t["children"]) top.push_back(c["name"]);
+    EXPECT_EQ(top, (std::vector<std::string>{"Zellik", "Menu", "Ranking", "Level", "Settings", "Echo"}));
+    EXPECT_EQ(t["children"][5]["operations"],
+              nlohmann::json::parse(R"([{"name":"command","parameter":"object"},{"name":"onCommand","parameter":"object"}])"));
+    EXPECT_EQ(t["children"][0]["operations"][0]["name"], "playChallenge");
+
+    // Nothing listening: the connection cannot open.
+    int closed = 0;
+    {
+        zk::test::WsTestServer gone([](zk::test::WsTestServer::Ws&, const zk::test::WsTestServer::Request&, int) {});
+        closed = gone.port();
+    }
+    EXPECT_EQ(run("--headless --remote ws://127.0.0.1:" + std::to_string(closed) + "/" + data, "", 60).status, 1);
+
+    // A peer that has the Echo node send up, then closes: exit 0 once the close is answered.
+    std::mutex m;
+    std::string reply;
+    int code = -1;
+    {
+        zk::test::WsTestServer peer([&](zk::test::WsTestServer::Ws& ws, const zk::test::WsTestServer::Request&, int) {
+            ws.text(true);
+            ws.write(boost::asio::buffer(std::string(R"({"Echo": {"command": {"ping": 1}}})")));
+            boost::beast::flat_buffer b;
+            ws.read(b);
+            {
+                std::lock_guard<std::mutex> l(m);
+                reply = boost::beast::buffers_to_string(b.data());
+            }
+            ws.close(boost::beast::websocket::close_code::going_away);
+            std::lock_guard<std::mutex> l(m);
+            code = ws.reason().code;
+        });
+        Result r = run("--headless --remote " + peer.url() + data, "", 60);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("Connected :::::: :)"), std::string::npos);
+    }
+    EXPECT_EQ(reply, R"({"Echo":{"ping":1}})");
+    EXPECT_EQ(code, 1000);
+
+    // --frames ends the run first, closing the connection as a peer expects.
+    code = -1;
+    {
+        zk::test::WsTestServer peer([&](zk::test::WsTestServer::Ws& ws, const zk::test::WsTestServer::Request&, int) {
+            boost::beast::flat_buffer b;
+            boost::beast::error_code ec;
+            ws.read(b, ec);
+            std::lock_guard<std::mutex> l(m);
+            code = ws.reason().code;
+        });
+        EXPECT_EQ(run("--headless --frames 20 --remote " + peer.url() + data, "", 60).status, 0);
+    }
+    EXPECT_EQ(code, 1000);
+    fs::remove_all(dir);
+}
+
+}  // namespace

@@ -22,6 +22,7 @@ public:
     bool string(string_t& s) override { return put(JsonValue(std::move(s))); }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override {
+        if (stack_.size() >= kMaxJsonDepth) return false;
         stack_.emplace_back().isObject = true;
         return true;
     }
@@ -31,6 +32,7 @@ public:
     }
     bool end_object() override { return pop(); }
     bool start_array(std::size_t) override {
+        if (stack_.size() >= kMaxJsonDepth) return false;
         stack_.emplace_back().isObject = false;
         return true;
     }

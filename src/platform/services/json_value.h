@@ -79,7 +79,12 @@ const JsonValue::Array* jsonArray(const JsonValue& object, std::string_view key)
 int32_t truncToInt32(double v);
 int64_t truncToInt64(double v);
 
-// Parses JSON text; empty when it is not well-formed JSON (trailing text included).
+// Containers nest at most this deep in a parsed document: a value is freed and written by
+// recursion, so deeper text from the network is refused instead of exhausting the stack.
+inline constexpr size_t kMaxJsonDepth = 256;
+
+// Parses JSON text; empty when it is not well-formed JSON (trailing text included) or nests
+// deeper than kMaxJsonDepth.
 std::optional<JsonValue> parseJson(std::string_view text);
 
 // Writes a value with the writer's style; members in the hash table's iteration order.

@@ -24,6 +24,22 @@ TEST(JsonValue, ParsesWellFormedTextOnly) {
     for (const Case& c : cases) EXPECT_EQ(parseJson(c.text).has_value(), c.ok) << c.text;
 }
 
+TEST(JsonValue, RefusesNestingDeeperThanItsLimit) {
+    // Freeing or writing a million nested arrays would run out of stack.
+    struct Case { size_t depth; bool ok; };
+    const Case cases[] = {{kMaxJsonDepth, true}, {kMaxJsonDepth + 1, false}, {1000000, false}};
+    for (const Case& c : cases) {
+        const std::string text = std::string(c.depth, '[') + std::string(c.depth, ']');
+        EXPECT_EQ(parseJson(text).has_value(), c.ok) << c.depth;
+        const std::string objects = [&] {
+            std::string t;
+            for (size_t i = 0; i < c.depth; ++i) t += "{\"a\":";
+            return t + "1" + std::string(c.depth, '}');
+        }();
+        EXPECT_EQ(parseJson(objects).has_value(), c.ok) << c.depth;
+    }
+}
+
 TEST(JsonValue, NumbersAreFloatsAndTruncateTowardZero) {
     auto v = parseJson(R"({"i": 7, "big": 9007199254740993, "neg": -2.7, "pos": 3.9, "huge": 1e20,
                            "s": "7", "n": null})");
