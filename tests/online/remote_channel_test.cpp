@@ -167,7 +167,7 @@ TEST_F(GameChannelTest, AChallengeDocumentIsValidatedLikeTheRankingServicesOwn) 
     };
     const Case cases[] = {
         {R"({"id": 5, "rnd": "r", "rows": [{"id": "a", "name": "A", "speed": 1}], "cost": 1, "try": 1, "seed": 7, "blocks": 12})",
-         "challenge requested"},
+         "it will not be posted"},
         {R"({"id": 5, "rnd": "r", "rows": [], "cost": 1, "try": 1, "blocks": 12})", "no readable \"seed\""},
         {R"({"id": 5, "rnd": "r", "rows": [], "cost": 1, "try": 1, "seed": 7})", "no readable \"blocks\""},
         {R"({"id": 5, "rnd": "r", "rows": {}, "cost": 1, "try": 1, "seed": 7, "blocks": 12})", "no readable \"rows\""},
@@ -180,7 +180,10 @@ TEST_F(GameChannelTest, AChallengeDocumentIsValidatedLikeTheRankingServicesOwn) 
         log.echo = false;
         say(std::string(R"({"Zellik": {"playChallenge": )") + c.document + "}}");
         EXPECT_TRUE(log.contains(c.logged)) << c.document;
-        EXPECT_EQ(log.contains("challenge requested"), std::string(c.logged) == "challenge requested") << c.document;
+        // Played (level 100 + 5 * 3), never posted: the document is not the ranking screen's.
+        const bool valid = std::string(c.logged) == "it will not be posted";
+        EXPECT_EQ(log.contains("it will not be posted"), valid) << c.document;
+        if (valid) EXPECT_EQ(gs.level->number, 115);
     }
 }
 
