@@ -53,10 +53,11 @@ Sign* EdgeMarker::lowest(bool inSight) {
         if (!s || !s->arrow || !s->bcollider) continue;
         // Armed: its arrow shows and its trigger listens. Only upward signs carry the climb.
         if (!s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
-        if (s->gameObject().up().y < 0.5f) continue;
+        // Height first: it leaves out nearly every sign of the column, before the dearer tests.
         const float y = s->arrow->position().y;
         if (y <= yb + 0.3f || y > yb + reach) continue;
         if (best && y >= bestY) continue;
+        if (s->gameObject().up().y < 0.5f) continue;
         if ((offFront(*s) < hiddenAngle) != inSight) continue;
         best = s;
         bestY = y;
@@ -71,9 +72,9 @@ bool EdgeMarker::servedInSight(float yHidden) {
     for (const auto& ref : *signs_) {
         const Sign* s = ref.get();
         if (!s || !s->arrow || !s->bcollider || !s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
-        if (s->gameObject().up().y < 0.5f) continue;
         const float y = s->arrow->position().y;
-        if (y > yb - 0.5f && y <= yHidden + lead && offFront(*s) < hiddenAngle) return true;
+        if (y <= yb - 0.5f || y > yHidden + lead) continue;
+        if (s->gameObject().up().y >= 0.5f && offFront(*s) < hiddenAngle) return true;
     }
     return false;
 }
