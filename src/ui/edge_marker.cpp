@@ -71,8 +71,12 @@ bool EdgeMarker::mayBeWithin(SignEntry& e, float lo, float hi) {
     // The height through the block's matrix differs from the arrow's own by rounding only: a
     // margin far above that keeps every sign near the bounds for the exact test.
     constexpr float kMargin = 0.01f;
-    const Mat4& m = bo.worldMatrix();
-    const float y = m[0][1] * e.inBlock.x + m[1][1] * e.inBlock.y + m[2][1] * e.inBlock.z + m[3][1];
+    if (rowOf_ != &bo) {
+        const Mat4& m = bo.worldMatrix();
+        heightRow_ = Vec4(m[0][1], m[1][1], m[2][1], m[3][1]);
+        rowOf_ = &bo;
+    }
+    const float y = glm::dot(heightRow_, Vec4(e.inBlock, 1));
     return y > lo - kMargin && y <= hi + kMargin;
 }
 
@@ -88,6 +92,7 @@ float EdgeMarker::offFront(const Sign& s) const {
 Sign* EdgeMarker::lowest(bool inSight) {
     collect();
     const float yb = level->column->ball->gameObject().position().y;
+    rowOf_ = nullptr;  // blocks may have moved since the last call
     Sign* best = nullptr;
     float bestY = 0;
     for (SignEntry& e : *signs_) {

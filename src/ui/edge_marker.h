@@ -58,6 +58,9 @@ private:
     // False when `e` cannot hold an armed sign between heights lo and hi (exclusive, inclusive);
     // true when it might (then its arrow is read exactly).
     bool mayBeWithin(SignEntry& e, float lo, float hi);
+    // The world height row of the last block looked at (a block's signs come one after another).
+    const GameObject* rowOf_ = nullptr;
+    Vec4 heightRow_{0};
     std::vector<Sign*> scratch_;
     // The blocks the signs were gathered from (handles: a new block may reuse an old address).
     RuntimeOnly<Ref<Block>> builtFirst_;
