@@ -30,8 +30,54 @@ void EdgeMarker::collect() {
         if (!b) continue;
         scratch_.clear();
         b->gameObject().getComponentsInChildren<Sign>(scratch_, true);
-        for (Sign* s : scratch_) signs_->emplace_back(s);
+        for (Sign* s : scratch_) {
+            SignEntry e;
+            e.sign = s;
+            e.block = b;
+            signs_->push_back(e);
+        }
     }
+    hierarchySeen_ = ~0ull;
+}
+
+bool EdgeMarker::mayBeWithin(SignEntry& e, float lo, float hi) {
+    Block* b = e.block.get();
+    GameObject* arrow = e.sign->arrow.get();
+    if (!b || !arrow) return true;
+    const GameObject& bo = b->gameObject();
+    if (hierarchySeen_ != GameObject::hierarchyStamp()) {
+        for (SignEntry& x : *signs_) x.stamp = ~0ull;  // parents may have changed: ask again
+        hierarchySeen_ = GameObject::hierarchyStamp();
+    }
+    const uint64_t stamp = arrow->poseStampBelow(&bo);
+    if (stamp != e.stamp) {
+        e.stamp = stamp;
+        e.inside = false;
+        for (const GameObject* o = arrow->parent(); o; o = o->parent())
+            if (o == &bo) e.inside = true;
+        if (!e.inside) return true;
+        // Taken only from a block of plain scale, so that mapping it back loses next to nothing.
+        const Mat4& m = bo.worldMatrix();
+        for (int k = 0; k < 3; ++k) {
+            const float len = glm::length(Vec3(m[k]));
+            if (!(len > 0.1f && len < 10.f)) e.inside = false;
+        }
+        if (!e.inside) return true;
+        e.inBlock = bo.inverseTransformPoint(arrow->position());
+        if (!std::isfinite(e.inBlock.x) || !std::isfinite(e.inBlock.y) || !std::isfinite(e.inBlock.z)) e.inside = false;
+        return true;
+    }
+    if (!e.inside) return true;
+    // The height through the block's matrix differs from the arrow's own by rounding only: a
+    // margin far above that keeps every sign near the bounds for the exact test.
+    constexpr float kMargin = 0.01f;
+    if (rowOf_ != &bo) {
+        const Mat4& m = bo.worldMatrix();
+        heightRow_ = Vec4(m[0][1], m[1][1], m[2][1], m[3][1]);
+        rowOf_ = &bo;
+    }
+    const float y = glm::dot(heightRow_, Vec4(e.inBlock, 1));
+    return y > lo - kMargin && y <= hi + kMargin;
 }
 
 float EdgeMarker::offFront(const Sign& s) const {
@@ -46,17 +92,20 @@ float EdgeMarker::offFront(const Sign& s) const {
 Sign* EdgeMarker::lowest(bool inSight) {
     collect();
     const float yb = level->column->ball->gameObject().position().y;
+    rowOf_ = nullptr;  // blocks may have moved since the last call
     Sign* best = nullptr;
     float bestY = 0;
-    for (const auto& ref : *signs_) {
-        Sign* s = ref.get();
+    for (SignEntry& e : *signs_) {
+        Sign* s = e.sign.get();
         if (!s || !s->arrow || !s->bcollider) continue;
         // Armed: its arrow shows and its trigger listens. Only upward signs carry the climb.
         if (!s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
-        if (s->gameObject().up().y < 0.5f) continue;
+        // Height first: it leaves out nearly every sign of the column, before the dearer tests.
+        if (!mayBeWithin(e, yb + 0.3f, yb + reach)) continue;
         const float y = s->arrow->position().y;
         if (y <= yb + 0.3f || y > yb + reach) continue;
         if (best && y >= bestY) continue;
+        if (s->gameObject().up().y < 0.5f) continue;
         if ((offFront(*s) < hiddenAngle) != inSight) continue;
         best = s;
         bestY = y;
@@ -68,12 +117,12 @@ bool EdgeMarker::servedInSight(float yHidden) {
     // A sign in sight that the ball meets first, or at about the hidden one's height, serves as
     // well: no need to turn. The one boosting the ball right now counts.
     const float yb = level->column->ball->gameObject().position().y;
-    for (const auto& ref : *signs_) {
-        const Sign* s = ref.get();
+    for (const SignEntry& e : *signs_) {
+        const Sign* s = e.sign.get();
         if (!s || !s->arrow || !s->bcollider || !s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
-        if (s->gameObject().up().y < 0.5f) continue;
         const float y = s->arrow->position().y;
-        if (y > yb - 0.5f && y <= yHidden + lead && offFront(*s) < hiddenAngle) return true;
+        if (y <= yb - 0.5f || y > yHidden + lead) continue;
+        if (s->gameObject().up().y >= 0.5f && offFront(*s) < hiddenAngle) return true;
     }
     return false;
 }

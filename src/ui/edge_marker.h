@@ -43,7 +43,24 @@ private:
     float offFront(const Sign& s) const;
     bool servedInSight(float yHidden);
     void show(int side, float height);
-    RuntimeOnly<std::vector<Ref<Sign>>> signs_;  // the level's signs, gathered once per build
+    // The level's signs, gathered once per build, with where each arrow sits in its block: most
+    // blocks are hidden, and a hidden block's signs are ruled out by height from the block's
+    // pose alone, without bringing every arrow's world pose up to date each frame.
+    struct SignEntry {
+        Ref<Sign> sign;
+        Ref<Block> block;
+        Vec3 inBlock{0};            // the arrow's position in the block's frame
+        uint64_t stamp = ~0ull;     // the arrow's pose stamp below the block when inBlock was taken
+        bool inside = false;        // the arrow is a descendant of the block
+    };
+    RuntimeOnly<std::vector<SignEntry>> signs_;
+    uint64_t hierarchySeen_ = ~0ull;
+    // False when `e` cannot hold an armed sign between heights lo and hi (exclusive, inclusive);
+    // true when it might (then its arrow is read exactly).
+    bool mayBeWithin(SignEntry& e, float lo, float hi);
+    // The world height row of the last block looked at (a block's signs come one after another).
+    const GameObject* rowOf_ = nullptr;
+    Vec4 heightRow_{0};
     std::vector<Sign*> scratch_;
     // The blocks the signs were gathered from (handles: a new block may reuse an old address).
     RuntimeOnly<Ref<Block>> builtFirst_;

@@ -15,7 +15,10 @@
 namespace zk {
 
 std::string formatF2(float v) {
+    // Every frame for the HUD: to_chars rounds exactly as printf does, without its locale work.
     char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 2);
+    if (r.ec == std::errc()) return std::string(buf, r.ptr);
     std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
     return buf;
 }

@@ -248,6 +248,46 @@ TEST_F(Juicy, NoEdgeMarkerWhileASignInSightServesAboutAsWell) {
     }
 }
 
+// A sign the marker has seen far above comes within reach: moved inside its block, or with its
+// whole block. Either way it is the next sign in the very next frame.
+TEST_F(Juicy, EdgeMarkerFollowsASignBroughtWithinReach) {
+    for (const bool wholeBlock : {false, true}) {
+        SCOPED_TRACE(wholeBlock ? "block moved" : "arrow moved in its block");
+        startLevel(3);
+        waitForRelease();
+        engine->subsystem<PhysicsWorld>()->setGravity(Vec3(0));
+        ball().body->setVelocity(Vec3(0));
+        EdgeMarker& marker = *gs.edgeMarker;
+        frames(2);
+        const float yb = ball().gameObject().position().y;
+        Sign* far = nullptr;
+        Block* farBlock = nullptr;
+        for (const auto& b : gs.column->blocks)
+            for (Sign* x : b->gameObject().getComponentsInChildren<Sign>(true))
+                if (!far && x->gameObject().up().y > 0.5f && x->arrow->activeSelf() && x->bcollider->enabled() &&
+                    x->arrow->position().y > yb + marker.reach + 2) {
+                    far = x;
+                    farBlock = b.get();
+                }
+        ASSERT_NE(far, nullptr);
+        ASSERT_NE(marker.nextSign(), far);
+        // Just above the ball, on the face away from the camera.
+        const Vec3 axis = gs.column->gameObject().position();
+        Vec3 toCam = gs.fcamera->camara->gameObject().position() - axis;
+        toCam.y = 0;
+        const Vec3 back = axis - glm::normalize(toCam) * 1.0f;
+        const Vec3 target(back.x, yb + 0.35f, back.z);
+        if (wholeBlock) {
+            GameObject& bo = farBlock->gameObject();
+            bo.setPosition(bo.position() + (target - far->arrow->position()));
+        } else {
+            far->arrow->setPosition(target);
+        }
+        frames(1);
+        EXPECT_EQ(marker.nextSign(), far);
+    }
+}
+
 TEST_F(Juicy, TheZoneLoopPlaysFromTheReleaseIsSilentWhilePausedAndGivesWayToTheEndLoop) {
     AudioSource& music = *gs.level->music;
     startLevel(2);

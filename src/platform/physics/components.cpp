@@ -217,7 +217,7 @@ Rigidbody* Collider::attachedRigidbody() const {
     }
     for (GameObject* o = object(); o; o = o->parent()) {
         for (auto& comp : o->components()) {
-            if (auto* r = dynamic_cast<Rigidbody*>(comp.get())) {
+            if (auto* r = cachedCast<Rigidbody>(comp.get())) {
                 if (r->isActiveAndEnabled()) return r;
             }
         }

@@ -24,7 +24,7 @@ Vec3 pointVelocity(const BodyRec* b, const Vec3& p) {
 
 BodyRec* WorldImpl::ownBodyOf(const Component* j) const {
     for (auto& comp : j->gameObject().components()) {
-        if (auto* r = dynamic_cast<Rigidbody*>(comp.get())) {
+        if (auto* r = cachedCast<Rigidbody>(comp.get())) {
             BodyRec* b = r->rec_.value;
             if (b && b->world == this) return b;
         }

@@ -323,7 +323,7 @@ void WorldImpl::forgetPairsOf(uint32_t id) {
 BodyRec* WorldImpl::findBodyFor(const Collider* c) const {
     for (GameObject* o = c->object(); o; o = o->parent()) {
         for (auto& comp : o->components()) {
-            if (auto* r = dynamic_cast<Rigidbody*>(comp.get())) {
+            if (auto* r = cachedCast<Rigidbody>(comp.get())) {
                 BodyRec* b = r->rec_.value;
                 if (b && b->world == this) return b;
             }

@@ -205,6 +205,22 @@ struct Dispatcher : btCollisionDispatcher {
     WorldImpl* owner;
 };
 
+// The solver with room for a level's islands made up front: its scratch arrays only grow, and
+// one growing in the middle of a level (a new largest island) was an allocation in a frame.
+struct Solver : btSequentialImpulseConstraintSolver {
+    Solver() {
+        m_tmpSolverBodyPool.reserve(128);
+        m_tmpSolverContactConstraintPool.reserve(256);
+        m_tmpSolverNonContactConstraintPool.reserve(64);
+        m_tmpSolverContactFrictionConstraintPool.reserve(512);
+        m_tmpSolverContactRollingFrictionConstraintPool.reserve(64);
+        m_orderTmpConstraintPool.reserve(256);
+        m_orderNonContactConstraintPool.reserve(64);
+        m_orderFrictionConstraintPool.reserve(512);
+        m_tmpConstraintSizesPool.reserve(64);
+    }
+};
+
 struct WorldImpl : btOverlapFilterCallback {
     explicit WorldImpl(PhysicsWorld* owner);
     ~WorldImpl() override;
@@ -213,7 +229,7 @@ struct WorldImpl : btOverlapFilterCallback {
     btDefaultCollisionConfiguration config{collisionPools()};
     Dispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    Solver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     Vec3 gravity{0, -9.81f, 0};

@@ -43,6 +43,8 @@ public:
     // False when nothing this renderer draws is ever seen (headless): pictures such as text
     // labels need no pixels then, only their sizes.
     virtual bool drawsPixels() const { return true; }
+    // False when this renderer never reads the overlay list: the UI then skips building it.
+    virtual bool drawsOverlay() const { return true; }
 
     void render() override;
 
@@ -64,6 +66,8 @@ public:
     // has nobody to read the count, and gathering it was a sixth of such a frame.
     explicit NullRenderer(bool countDrawCalls = true) : countDrawCalls_(countDrawCalls) {}
     bool drawsPixels() const override { return false; }
+    // Only counting reads the overlay (its batches, and whether a quad covers the view).
+    bool drawsOverlay() const override { return countDrawCalls_; }
 
 protected:
     void drawFrame() override;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // GameObject: a named node of the scene with an active flag, a render layer, a transform
 // (local position, rotation, scale; parent; ordered children) and components.
 #include <cstdint>
@@ -86,6 +87,14 @@ public:
     // Changes whenever the world pose of this object may have changed (its own or a parent's);
     // never returns to a value it had before.
     uint32_t poseVersion() const;
+    // Like poseVersion, for the part of the chain below `ancestor` only (this object and its
+    // parents up to, not including, `ancestor`; the whole chain when it is not an ancestor):
+    // while it holds, this object keeps its pose relative to `ancestor`.
+    uint64_t poseStampBelow(const GameObject* ancestor) const {
+        uint64_t stamp = 0;
+        for (const GameObject* o = this; o && o != ancestor; o = o->parent_) stamp = std::max(stamp, o->poseStamp_);
+        return stamp;
+    }
 
     // ---- components ---------------------------------------------------------------------
     template <class T, class... Args>

@@ -10,7 +10,8 @@ struct Registry {
     size_t live = 0;
 };
 Registry& registry() {
-    static Registry r;
+    // Never destroyed: handles held by statics may still be read while the program exits.
+    static Registry& r = *new Registry;
     return r;
 }
 }  // namespace
@@ -20,6 +21,8 @@ Object::Object() {
     if (r.freeSlots.empty()) {
         index_ = static_cast<uint32_t>(r.generations.size());
         r.generations.push_back(1);
+        object_detail::g_generations = r.generations.data();
+        object_detail::g_slots = r.generations.size();
     } else {
         index_ = r.freeSlots.back();
         r.freeSlots.pop_back();
@@ -35,11 +38,6 @@ Object::~Object() {
     ++r.generations[index_];
     r.freeSlots.push_back(index_);
     --r.live;
-}
-
-bool Object::alive(uint32_t index, uint32_t generation) {
-    const Registry& r = registry();
-    return index != 0 && index < r.generations.size() && r.generations[index] == generation;
 }
 
 size_t Object::liveCount() { return registry().live; }

@@ -8,6 +8,13 @@
 
 namespace zk {
 
+namespace object_detail {
+// The generation of every slot, read inline by each handle (the registry in object.cpp owns it;
+// these follow it whenever it grows).
+inline const uint32_t* g_generations = nullptr;
+inline size_t g_slots = 0;
+}  // namespace object_detail
+
 class Object {
 public:
     Object();
@@ -20,7 +27,9 @@ public:
     uint32_t handleGeneration() const { return generation_; }
 
     // True while a handle taken now would read this object (false once destroyed).
-    static bool alive(uint32_t index, uint32_t generation);
+    static bool alive(uint32_t index, uint32_t generation) {
+        return index != 0 && index < object_detail::g_slots && object_detail::g_generations[index] == generation;
+    }
     // Number of live objects; used by tests and benchmarks to spot leaks.
     static size_t liveCount();
 

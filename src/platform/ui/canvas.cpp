@@ -139,6 +139,7 @@ WalkState rootState(const Canvas& c) {
 void Canvas::lateUpdate() {
     if (!isRootCanvas()) return;
     ui::applyLayout(gameObject());
+    if (!EventSystem::overlayWanted()) return;
     std::vector<OverlayQuad> quads = EventSystem::current().quadBuffer();
     const float scale = scaleFactor();
     auto visit = [&](const GameObject& o, const WalkState& st) {

@@ -28,6 +28,13 @@ OverlayList& EventSystem::overlayTarget() {
     return own_;
 }
 
+bool EventSystem::overlayWanted() {
+#ifdef ZK_UI_HAS_RENDERER
+    if (const Renderer* r = Renderer::current()) return r->drawsOverlay();
+#endif
+    return true;
+}
+
 void EventSystem::submit(const Canvas& c, std::vector<OverlayQuad> quads) {
     OverlayList& target = overlayTarget();
     const auto frame = Engine::current().time().frameCount;

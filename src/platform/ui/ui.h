@@ -399,6 +399,9 @@ public:
     // (cleared when the first canvas draws each frame), which headless tests inspect.
     OverlayList& overlayTarget();
     OverlayList& ownOverlay() { return own_; }
+    // False when the current renderer never reads the overlay (a headless game): the canvases
+    // then lay out but build no quads. Taps do not need them (raycast walks the canvases itself).
+    static bool overlayWanted();
 
     void poll() override;
 

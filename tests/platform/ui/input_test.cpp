@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/renderer.h"
 #include "ui_fixture.h"
 
 namespace zk::test {
@@ -125,6 +126,27 @@ TEST_F(UiTest, PressShrinksTheButtonUntilRelease) {
     EXPECT_EQ(bo.localScale(), Vec3(2));
     EXPECT_EQ(clicks, 0);
 }
+
+// A headless game's renderer never reads the overlay: the canvases then build no quads, and taps
+// still reach the buttons (hit-testing walks the canvases on its own).
+class OverlayReader : public UiTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OverlayReader, QuadsOnlyForARendererThatReadsThemTapsEitherWay) {
+    const bool counting = GetParam();
+    NullRenderer& r = engine.addSubsystem<NullRenderer>(counting);
+    int clicks = 0;
+    auto& bo = rect("button", nullptr, Vec2(0.5f), Vec2(0), Vec2(200));
+    button(bo, &clicks);
+    rect("label", &bo, Vec2(0.5f), Vec2(0), Vec2(100)).addComponent<Text>().text = "OK";
+    engine.frame();
+    canvas->lateUpdate();  // what the canvas hands the renderer, looked at before it is drawn
+    EXPECT_EQ(r.overlay().quads().empty(), !counting);
+    tap(Vec2(540, 960));
+    EXPECT_EQ(clicks, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, OverlayReader, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Counting" : "Headless"; });
 
 TEST_F(UiTest, RaycastReportsTheTopmostObject) {
     auto& a = rect("a", nullptr, Vec2(0.5f), Vec2(0), Vec2(200));
