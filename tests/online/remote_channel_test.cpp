@@ -183,7 +183,9 @@ TEST_F(GameChannelTest, AChallengeDocumentIsValidatedLikeTheRankingServicesOwn) 
         // Played (level 100 + 5 * 3), never posted: the document is not the ranking screen's.
         const bool valid = std::string(c.logged) == "it will not be posted";
         EXPECT_EQ(log.contains("it will not be posted"), valid) << c.document;
-        if (valid) EXPECT_EQ(gs.level->number, 115);
+        if (valid) {
+            EXPECT_EQ(gs.level->number, 115);
+        }
     }
 }
 
