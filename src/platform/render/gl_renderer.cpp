@@ -296,7 +296,10 @@ struct GLRenderer::Impl {
     } shadow;
     // The key light's depth map: square, kShadowSize texels a side.
     static constexpr int kShadowSize = 512;
-    GLuint shadowFbo = 0, shadowTex = 0;
+    // Two of them, drawn in turn: the map drawn at the end of a frame is not the one that
+    // frame's view reads, so llvmpipe need not wait for the view before drawing it.
+    GLuint shadowFbo[2] = {0, 0}, shadowTex[2] = {0, 0};
+    int shadowRead = 0;  // the one the views read
     float shadowTexelWorld = 0;  // edge of a shadow map texel in world units, last drawn
     Mat4 shadowMatNext{1};       // world to map of the map drawn last
     const Camera* shadowCam = nullptr;  // the camera it was drawn for
@@ -307,8 +310,18 @@ struct GLRenderer::Impl {
         Vec3 lo, hi;
     };
     std::vector<Footprint> shadowCasters;
+    // The casters go into the map as one draw: their vertices carried into the world here (a
+    // few thousand), which costs llvmpipe far less than a draw call each.
+    std::vector<Vec3> casterVerts;
+    std::vector<uint32_t> casterIdx;
+    GLuint casterVao = 0, casterVbo = 0, casterIbo = 0;
     static Footprint boxIn(const Mat4& m, Vec3 lo, Vec3 hi);
     unsigned long long shadowFrame = 0; // frames + 1 of the frame it was last drawn in
+    // The map for the next frame is drawn at the end of this one, after the UI: drawn between
+    // the view and the UI it would split the view's picture into two passes of llvmpipe's.
+    Camera* shadowPending = nullptr;    // the camera it is drawn for, null when none is due
+    Vec3 shadowLight{0};
+    std::vector<DrawItem> shadowItems;  // that camera's opaque draw list, kept for it
     GLuint cloudTex = 0;  // a soft round blob: clouds are a few of them side by side
     bool fullLight = true, shadows = true;
     // The screen cameras' 3D scene when it is drawn smaller than the view (render scale).
@@ -354,6 +367,8 @@ struct GLRenderer::Impl {
     std::unordered_map<const Image2D*, GpuTexture> textures;
     std::unordered_map<const RenderTexture*, GpuTarget> targets;
     std::vector<SpriteVertex> sprites;
+    CameraDrawList drawList;
+    std::vector<Camera*> cameras;
     unsigned long long frames = 0;
 
     ~Impl() { release(); }
@@ -368,7 +383,7 @@ struct GLRenderer::Impl {
     GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info = nullptr);
     void makeShadowMap();
     // Draws the casters of `list` into the shadow map; returns the world-to-map matrix.
-    Mat4 drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls);
+    Mat4 drawShadowMap(const std::vector<DrawItem>& opaque, Camera& cam, Vec3 light, int& calls);
     // Whether the item can be in a shadow of the map drawn last (toMap: world to the map).
     bool mayBeShadowed(const DrawItem& it, const GpuMesh& mesh, const Mat4& toMap) const;
     void updateShare(bool measure);
@@ -537,29 +552,41 @@ bool GLRenderer::Impl::compileMesh(MeshProgram& p, int full) {
 }
 
 void GLRenderer::Impl::makeShadowMap() {
-    glGenTextures(1, &shadowTex);
-    glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        logLine("render: the shadow map's framebuffer is incomplete; no shadows");
-        glDeleteFramebuffers(1, &shadowFbo);
-        glDeleteTextures(1, &shadowTex);
-        shadowFbo = shadowTex = 0;
+    for (int i = 0; i < 2; ++i) {
+        glGenTextures(1, &shadowTex[i]);
+        glBindTexture(GL_TEXTURE_2D, shadowTex[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo[i]);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex[i], 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            logLine("render: the shadow map's framebuffer is incomplete; no shadows");
+            glDeleteFramebuffers(2, shadowFbo);
+            glDeleteTextures(2, shadowTex);
+            shadowFbo[0] = shadowFbo[1] = shadowTex[0] = shadowTex[1] = 0;
+            break;
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGenVertexArrays(1, &casterVao);
+    glGenBuffers(1, &casterVbo);
+    glGenBuffers(1, &casterIbo);
+    glBindVertexArray(casterVao);
+    glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, casterIbo);
+    glBindVertexArray(0);
 }
 
 void GLRenderer::Impl::release() {
@@ -579,10 +606,17 @@ void GLRenderer::Impl::release() {
     for (GLuint p : {mesh.id, meshFull.id, meshShadowed.id, sky.id, upscale.id, shadow.id, sprite.id})
         if (p) glDeleteProgram(p);
     mesh.id = meshFull.id = meshShadowed.id = sky.id = upscale.id = shadow.id = sprite.id = 0;
-    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    for (int i = 0; i < 2; ++i) {
+        if (shadowFbo[i]) glDeleteFramebuffers(1, &shadowFbo[i]);
+        if (shadowTex[i]) glDeleteTextures(1, &shadowTex[i]);
+        shadowFbo[i] = shadowTex[i] = 0;
+    }
     if (cloudTex) glDeleteTextures(1, &cloudTex);
-    shadowFbo = shadowTex = cloudTex = 0;
+    cloudTex = 0;
+    if (casterVao) glDeleteVertexArrays(1, &casterVao);
+    if (casterVbo) glDeleteBuffers(1, &casterVbo);
+    if (casterIbo) glDeleteBuffers(1, &casterIbo);
+    casterVao = casterVbo = casterIbo = 0;
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (spriteVao) glDeleteVertexArrays(1, &spriteVao);
     if (spriteVbo) glDeleteBuffers(1, &spriteVbo);
@@ -757,7 +791,7 @@ GLRenderer::Impl::Footprint GLRenderer::Impl::boxIn(const Mat4& m, Vec3 lo, Vec3
     return {c - r, c + r};
 }
 
-Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls) {
+Mat4 GLRenderer::Impl::drawShadowMap(const std::vector<DrawItem>& opaque, Camera& cam, Vec3 light, int& calls) {
     // A sphere round the near part of the view (where the ball and the column it climbs are),
     // seen from the light by an orthographic box; its centre moves in whole texels so that
     // shadow edges do not crawl as the camera follows the ball.
@@ -777,7 +811,8 @@ Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Ve
     const Mat4 lightViewProj = proj * view;
     shadowTexelWorld = 2 * r / kShadowSize;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    shadowRead = 1 - shadowRead;  // drawn into the one not read last; read from now on
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo[shadowRead]);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
@@ -794,18 +829,32 @@ Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Ve
     const Mat4 toUnit = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
     const Mat4 toMap = toUnit * lightViewProj;
     shadowCasters.clear();
-    for (const DrawItem& it : list.opaque) {
+    casterVerts.clear();
+    casterIdx.clear();
+    for (const DrawItem& it : opaque) {
         if (it.material->shader != ShaderKind::Lit || !it.renderer->castShadows) continue;
         GLsizei count = 0;
         const GpuMesh* info = nullptr;
-        GLuint vao = meshVao(it.renderer->mesh, count, &info);
+        meshVao(it.renderer->mesh, count, &info);  // checks the indices, keeps the bounds
         if (!count) continue;
         Footprint f = boxIn(toMap * it.model, info->lo, info->hi);
         if (f.hi.x < 0 || f.lo.x > 1 || f.hi.y < 0 || f.lo.y > 1 || f.hi.z < 0 || f.lo.z > 1) continue;
         shadowCasters.push_back(f);
-        glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &it.model[0][0]);
-        glBindVertexArray(vao);
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        const Mesh& m = *it.renderer->mesh;
+        const uint32_t base = static_cast<uint32_t>(casterVerts.size());
+        for (const Vec3& p : m.positions) casterVerts.push_back(Vec3(it.model * Vec4(p, 1.0f)));
+        for (GLsizei i = 0; i < count; ++i) casterIdx.push_back(base + m.indices[size_t(i)]);
+    }
+    if (!casterIdx.empty()) {
+        const Mat4 identity(1);
+        glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &identity[0][0]);
+        glBindVertexArray(casterVao);
+        glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
+        glBufferData(GL_ARRAY_BUFFER, casterVerts.size() * sizeof(Vec3), casterVerts.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, casterIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, casterIdx.size() * sizeof(uint32_t), casterIdx.data(), GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(casterIdx.size()), GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
         ++calls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -896,22 +945,24 @@ void GLRenderer::Impl::drawSkyLife(const Material& skyMat, Camera& cam, int& cal
 
 int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, float rowScale) {
     int calls = 0;
-    CameraDrawList list = collectDrawList(scene, cam);
+    // Kept from frame to frame (and camera to camera): a frame allocates nothing once it has grown.
+    CameraDrawList& list = drawList;
+    collectDrawList(scene, cam, list);
     const bool full = fullLight && meshFull.id;
     const bool screen = !cam.targetTexture;
     // The key light: fixed in the world, from above and in front, a little to the screen's
     // right for a camera on +z, so that each face of a turning octagon gets its own shade. The
     // full light's comes from higher up so that shadows fall on the column below what casts them.
     const Vec3 light = full ? glm::normalize(Vec3(-0.3f, 0.62f, 0.72f)) : glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
-    // The shadow map is drawn after the view, for the next frame: drawn before, the view would
-    // wait for it (on llvmpipe that wait cost more than all the rest of the light). The shadows
-    // are a frame late, which a soft edge hides. Only the first screen camera of a frame has
+    // The shadow map is drawn at the end of the frame, for the next one: drawn before the view,
+    // the view would wait for it (on llvmpipe that wait cost more than all the rest of the
+    // light). The shadows are a frame late, which a soft edge hides. Only the first screen camera of a frame has
     // shadows; a camera without a map of its own yet gets one drawn first.
     int uncounted = 0;
-    const bool owner = full && shadows && shadowFbo && shadow.id && screen && !cam.orthographic &&
+    const bool owner = full && shadows && shadowFbo[0] && shadow.id && screen && !cam.orthographic &&
                        shadowFrame != frames + 1;
     if (owner && shadowCam != &cam) {
-        shadowMatNext = drawShadowMap(list, cam, light, uncounted);
+        shadowMatNext = drawShadowMap(list.opaque, cam, light, uncounted);
         shadowCam = &cam;
     }
     const bool shadowed = owner;
@@ -954,6 +1005,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     };
     if (list.sky && !full) {
         glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);  // whatever the frame before left: the sky's triangle is not culled
         drawSky();
     }
     // The view mirrors z (local +z looks into the screen), so outside faces wind clockwise.
@@ -993,7 +1045,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
             glUniformMatrix4fv(mp.shadowMat, 1, GL_FALSE, &shadowMat[0][0]);
             glUniform1i(mp.shadowMap, 2);
             glActiveTexture(GL_TEXTURE2);
-            glBindTexture(GL_TEXTURE_2D, shadowTex);
+            glBindTexture(GL_TEXTURE_2D, shadowTex[shadowRead]);
             glActiveTexture(GL_TEXTURE0);
         }
     };
@@ -1082,8 +1134,16 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    if (owner) {
-        shadowMatNext = drawShadowMap(list, cam, light, uncounted);
+    // A new map every other frame: the casters' vertices cost llvmpipe's drawing thread about
+    // a millisecond (the map's 512 x 512 texels cost little), and a map two frames old still
+    // lies under its casters, softened by the filtered edge.
+    // A new map every other frame: the casters' vertices cost llvmpipe's drawing thread about
+    // a millisecond (the map's 512 x 512 texels cost little), and a map two frames old still
+    // lies under its casters, softened by the filtered edge.
+    if (owner && (frames & 1) == 0) {
+        shadowItems.assign(list.opaque.begin(), list.opaque.end());
+        shadowPending = &cam;
+        shadowLight = light;
         shadowFrame = frames + 1;
     }
     return calls;
@@ -1285,7 +1345,8 @@ void GLRenderer::drawFrame() {
     g.sceneW = scaled ? sw : g.width;
     g.sceneH = scaled ? sh : g.height;
     bool sceneDrawn = false;
-    for (Camera* cam : camerasInDrawOrder(scene)) {
+    camerasInDrawOrder(scene, g.cameras);
+    for (Camera* cam : g.cameras) {
         if (covered && !cam->targetTexture) continue;
         Target* t = scaled ? &g.scene3d : &g.main;
         if (cam->targetTexture) {
@@ -1333,6 +1394,11 @@ void GLRenderer::drawFrame() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     drawCalls_ += g.drawOverlay(overlay_, covered ? cover : 0);
+    if (g.shadowPending) {
+        int uncounted = 0;  // like the sky's extras, outside the draw list's count
+        g.shadowMatNext = g.drawShadowMap(g.shadowItems, *g.shadowPending, g.shadowLight, uncounted);
+        g.shadowPending = nullptr;
+    }
     if (!g.offscreen) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.main.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
