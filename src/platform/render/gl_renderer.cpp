@@ -310,8 +310,8 @@ struct GLRenderer::Impl {
         Vec3 lo, hi;
     };
     std::vector<Footprint> shadowCasters;
-    // The casters go into the map as one draw: their vertices carried into the world here (a
-    // few thousand), which costs llvmpipe far less than a draw call each.
+    // The casters go into the map as one draw: their vertices (a few thousand) carried into the
+    // world here.
     std::vector<Vec3> casterVerts;
     std::vector<uint32_t> casterIdx;
     GLuint casterVao = 0, casterVbo = 0, casterIbo = 0;
