@@ -49,6 +49,11 @@ uniform vec4 u_fogTop;       // and at its top edge
 out float v_localY;
 out vec3 v_ambient;
 out vec4 v_fog;              // fog colour times its share, and one minus the share
+#ifdef SHADOWS
+uniform mat4 u_shadowMat;
+uniform float u_shadowOffset; // how far the sampling point is lifted off the surface
+out vec3 v_shadow;           // the point in the shadow map: texture coordinates and depth
+#endif
 #endif
 void main() {
     vec4 w = u_model * vec4(a_pos, 1.0);
@@ -63,6 +68,11 @@ void main() {
     float f = u_fog.w * u_fog.z * smoothstep(u_fog.x, u_fog.y, length(w.xyz - u_camPos));
     float y = clamp(gl_Position.y / gl_Position.w * 0.5 + 0.5, 0.0, 1.0);
     v_fog = vec4(mix(u_fogBottom.rgb, u_fogTop.rgb, y) * f, 1.0 - f);
+#ifdef SHADOWS
+    // The map is an orthographic view: its coordinates are affine in the world position, so
+    // working them out per vertex gives the same point as per fragment.
+    v_shadow = (u_shadowMat * vec4(w.xyz + n * u_shadowOffset, 1.0)).xyz;
+#endif
 #endif
 }
 )";
@@ -93,14 +103,9 @@ in vec4 v_fog;
 uniform vec3 u_boundsY;      // local bottom, local top, world units per local unit
 #ifdef SHADOWS
 uniform highp sampler2DShadow u_shadowMap;
-uniform mat4 u_shadowMat;
-uniform float u_shadowOffset; // how far the sampling point is lifted off the surface
+in vec3 v_shadow;
 // One tap: the filtered compare blends the four nearest texels, and a texel is some 4 cm.
-float keyShadow(vec3 n) {
-    vec3 p = (u_shadowMat * vec4(v_world + n * u_shadowOffset, 1.0)).xyz;
-    p.z = min(p.z, 1.0);
-    return texture(u_shadowMap, p);
-}
+float keyShadow() { return texture(u_shadowMap, vec3(v_shadow.xy, min(v_shadow.z, 1.0))); }
 #endif
 #endif
 void main() {
@@ -116,7 +121,7 @@ void main() {
         float highlight = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
 #ifdef FULL
 #ifdef SHADOWS
-        float sh = keyShadow(n);
+        float sh = keyShadow();
 #else
         float sh = 1.0;
 #endif
@@ -167,13 +172,23 @@ uniform vec4 u_top;
 void main() { o_color = mix(u_bottom, u_top, clamp(v_uv.y, 0.0, 1.0)); }
 )";
 
-// The 3D scene drawn smaller, scaled up over the view: one full-view triangle, filtered.
+// The 3D scene drawn smaller, scaled up over the view: a plain textured quad in view units
+// (the sprite vertices; their colour is not used).
+const char* kUpscaleVS = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec2 a_uv;
+out vec2 v_uv;
+void main() {
+    v_uv = a_uv;
+    gl_Position = vec4(a_pos.xy * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 const char* kUpscaleFS = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_tex;
-uniform vec4 u_rect;  // the part of the picture shown: u0, v0, u size, v size
-void main() { o_color = texture(u_tex, u_rect.xy + v_uv * u_rect.zw); }
+void main() { o_color = texture(u_tex, v_uv); }
 )";
 
 const char* kSpriteVS = R"(
@@ -216,13 +231,19 @@ void destroyTarget(Target& t) {
     t = {};
 }
 
-bool createTarget(Target& t, int w, int h, int depthBits) {
+// `gles`: the GLES dialect. Desktop GL stores pictures blue-first (an unsized format with BGRA
+// data lets the driver pick the matching layout): that is the layout of llvmpipe's fast paths,
+// and of the window a picture is copied to.
+bool createTarget(Target& t, int w, int h, int depthBits, bool gles) {
     destroyTarget(t);
     t.width = w;
     t.height = h;
     glGenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (gles)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -269,21 +290,38 @@ struct GLRenderer::Impl {
         GLuint id = 0;
         GLint bottom, top;
     } sky;
-    struct UpscaleProgram {
-        GLuint id = 0;
-        GLint tex, rect;
-    } upscale;
     struct ShadowProgram {
         GLuint id = 0;
         GLint model, lightViewProj;
     } shadow;
     // The key light's depth map: square, kShadowSize texels a side.
     static constexpr int kShadowSize = 512;
-    GLuint shadowFbo = 0, shadowTex = 0;
+    // Two of them, drawn in turn: the map drawn at the end of a frame is not the one that
+    // frame's view reads, so llvmpipe need not wait for the view before drawing it.
+    GLuint shadowFbo[2] = {0, 0}, shadowTex[2] = {0, 0};
+    int shadowRead = 0;  // the one the views read
     float shadowTexelWorld = 0;  // edge of a shadow map texel in world units, last drawn
     Mat4 shadowMatNext{1};       // world to map of the map drawn last
     const Camera* shadowCam = nullptr;  // the camera it was drawn for
+    // Where the casters of the map drawn last lie in it: a box in the map's texture coordinates
+    // and depth each. Only what lies behind one of them (seen from the light) can be in shadow;
+    // everything else is drawn without looking into the map.
+    struct Footprint {
+        Vec3 lo, hi;
+    };
+    std::vector<Footprint> shadowCasters;
+    // The casters go into the map as one draw: their vertices (a few thousand) carried into the
+    // world here.
+    std::vector<Vec3> casterVerts;
+    std::vector<uint32_t> casterIdx;
+    GLuint casterVao = 0, casterVbo = 0, casterIbo = 0;
+    static Footprint boxIn(const Mat4& m, Vec3 lo, Vec3 hi);
     unsigned long long shadowFrame = 0; // frames + 1 of the frame it was last drawn in
+    // The map for the next frame is drawn at the end of this one, after the UI: drawn between
+    // the view and the UI it would split the view's picture into two passes of llvmpipe's.
+    Camera* shadowPending = nullptr;    // the camera it is drawn for, null when none is due
+    Vec3 shadowLight{0};
+    std::vector<DrawItem> shadowItems;  // that camera's opaque draw list, kept for it
     GLuint cloudTex = 0;  // a soft round blob: clouds are a few of them side by side
     bool fullLight = true, shadows = true;
     // The screen cameras' 3D scene when it is drawn smaller than the view (render scale).
@@ -298,6 +336,10 @@ struct GLRenderer::Impl {
         GLuint id = 0;
         GLint mvp, tex;
     } sprite;
+    struct UpscaleProgram {
+        GLuint id = 0;
+        GLint tex;
+    } upscale;
     GLuint emptyVao = 0, spriteVao = 0, spriteVbo = 0, spriteIbo = 0;
     size_t spriteQuadCapacity = 0;
     GLuint whiteTex = 0, dotTex = 0;
@@ -309,6 +351,7 @@ struct GLRenderer::Impl {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         float minY = 0, maxY = 0;  // the vertices' local height range
+        Vec3 lo{0}, hi{0};         // and their local box
     };
     struct GpuTexture {
         std::weak_ptr<const Image2D> source;
@@ -324,6 +367,8 @@ struct GLRenderer::Impl {
     std::unordered_map<const Image2D*, GpuTexture> textures;
     std::unordered_map<const RenderTexture*, GpuTarget> targets;
     std::vector<SpriteVertex> sprites;
+    CameraDrawList drawList;
+    std::vector<Camera*> cameras;
     unsigned long long frames = 0;
 
     ~Impl() { release(); }
@@ -338,7 +383,9 @@ struct GLRenderer::Impl {
     GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info = nullptr);
     void makeShadowMap();
     // Draws the casters of `list` into the shadow map; returns the world-to-map matrix.
-    Mat4 drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls);
+    Mat4 drawShadowMap(const std::vector<DrawItem>& opaque, Camera& cam, Vec3 light, int& calls);
+    // Whether the item can be in a shadow of the map drawn last (toMap: world to the map).
+    bool mayBeShadowed(const DrawItem& it, const GpuMesh& mesh, const Mat4& toMap) const;
     void updateShare(bool measure);
     GLuint texture(const std::shared_ptr<const Image2D>& img);
     Target* target(const std::shared_ptr<RenderTexture>& rt);
@@ -407,10 +454,9 @@ bool GLRenderer::Impl::start(Window* w) {
 
     sprite.id = compile(kSpriteVS, kSpriteFS, "sprite");
     sky.id = compile(kSkyVS, kSkyFS, "sky");
-    upscale.id = compile(kSkyVS, kUpscaleFS, "upscale");
+    upscale.id = compile(kUpscaleVS, kUpscaleFS, "upscale");
     if (!compileMesh(mesh, 0) || !sky.id || !sprite.id || !upscale.id) return false;
     upscale.tex = glGetUniformLocation(upscale.id, "u_tex");
-    upscale.rect = glGetUniformLocation(upscale.id, "u_rect");
     sky.bottom = glGetUniformLocation(sky.id, "u_bottom");
     sky.top = glGetUniformLocation(sky.id, "u_top");
     // Without the full light's programs the plain look is drawn.
@@ -506,29 +552,41 @@ bool GLRenderer::Impl::compileMesh(MeshProgram& p, int full) {
 }
 
 void GLRenderer::Impl::makeShadowMap() {
-    glGenTextures(1, &shadowTex);
-    glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        logLine("render: the shadow map's framebuffer is incomplete; no shadows");
-        glDeleteFramebuffers(1, &shadowFbo);
-        glDeleteTextures(1, &shadowTex);
-        shadowFbo = shadowTex = 0;
+    for (int i = 0; i < 2; ++i) {
+        glGenTextures(1, &shadowTex[i]);
+        glBindTexture(GL_TEXTURE_2D, shadowTex[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo[i]);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex[i], 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            logLine("render: the shadow map's framebuffer is incomplete; no shadows");
+            glDeleteFramebuffers(2, shadowFbo);
+            glDeleteTextures(2, shadowTex);
+            shadowFbo[0] = shadowFbo[1] = shadowTex[0] = shadowTex[1] = 0;
+            break;
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGenVertexArrays(1, &casterVao);
+    glGenBuffers(1, &casterVbo);
+    glGenBuffers(1, &casterIbo);
+    glBindVertexArray(casterVao);
+    glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, casterIbo);
+    glBindVertexArray(0);
 }
 
 void GLRenderer::Impl::release() {
@@ -548,10 +606,17 @@ void GLRenderer::Impl::release() {
     for (GLuint p : {mesh.id, meshFull.id, meshShadowed.id, sky.id, upscale.id, shadow.id, sprite.id})
         if (p) glDeleteProgram(p);
     mesh.id = meshFull.id = meshShadowed.id = sky.id = upscale.id = shadow.id = sprite.id = 0;
-    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    for (int i = 0; i < 2; ++i) {
+        if (shadowFbo[i]) glDeleteFramebuffers(1, &shadowFbo[i]);
+        if (shadowTex[i]) glDeleteTextures(1, &shadowTex[i]);
+        shadowFbo[i] = shadowTex[i] = 0;
+    }
     if (cloudTex) glDeleteTextures(1, &cloudTex);
-    shadowFbo = shadowTex = cloudTex = 0;
+    cloudTex = 0;
+    if (casterVao) glDeleteVertexArrays(1, &casterVao);
+    if (casterVbo) glDeleteBuffers(1, &casterVbo);
+    if (casterIbo) glDeleteBuffers(1, &casterIbo);
+    casterVao = casterVbo = casterIbo = 0;
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (spriteVao) glDeleteVertexArrays(1, &spriteVao);
     if (spriteVbo) glDeleteBuffers(1, &spriteVbo);
@@ -589,12 +654,11 @@ GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count,
     // Interleaved: position, normal, uv. Missing normals or uvs read as up and zero.
     std::vector<float> data;
     data.reserve(n * 8);
-    g.minY = n ? m->positions[0].y : 0;
-    g.maxY = g.minY;
+    g.lo = g.hi = n ? m->positions[0] : Vec3(0);
     for (size_t i = 0; i < n; ++i) {
         Vec3 p = m->positions[i];
-        g.minY = std::min(g.minY, p.y);
-        g.maxY = std::max(g.maxY, p.y);
+        g.lo = glm::min(g.lo, p);
+        g.hi = glm::max(g.hi, p);
         Vec3 nn = i < m->normals.size() ? m->normals[i] : Vec3(0, 1, 0);
         Vec2 uv = i < m->uvs.size() ? m->uvs[i] : Vec2(0);
         data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
@@ -611,6 +675,8 @@ GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count,
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, m->indices.size() * sizeof(uint32_t), m->indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
+    g.minY = g.lo.y;
+    g.maxY = g.hi.y;
     g.count = static_cast<GLsizei>(m->indices.size() / 3 * 3);
     count = g.count;
     return g.vao;
@@ -649,7 +715,7 @@ Target* GLRenderer::Impl::target(const std::shared_ptr<RenderTexture>& rt) {
     if (!same || g.version != rt->version() || !g.target.fbo) {
         g.source = rt;
         g.version = rt->version();
-        if (!createTarget(g.target, rt->width(), rt->height(), rt->depthBits())) return nullptr;
+        if (!createTarget(g.target, rt->width(), rt->height(), rt->depthBits(), gles)) return nullptr;
     }
     return &g.target;
 }
@@ -717,7 +783,15 @@ Vec3 ambientTint(Color c) {
 
 }  // namespace
 
-Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Vec3 light, int& calls) {
+// The box round the local box lo..hi carried by the affine matrix m.
+GLRenderer::Impl::Footprint GLRenderer::Impl::boxIn(const Mat4& m, Vec3 lo, Vec3 hi) {
+    const Vec3 c = Vec3(m * Vec4((lo + hi) * 0.5f, 1.0f));
+    const Vec3 e = (hi - lo) * 0.5f;
+    const Vec3 r = glm::abs(Vec3(m[0])) * e.x + glm::abs(Vec3(m[1])) * e.y + glm::abs(Vec3(m[2])) * e.z;
+    return {c - r, c + r};
+}
+
+Mat4 GLRenderer::Impl::drawShadowMap(const std::vector<DrawItem>& opaque, Camera& cam, Vec3 light, int& calls) {
     // A sphere round the near part of the view (where the ball and the column it climbs are),
     // seen from the light by an orthographic box; its centre moves in whole texels so that
     // shadow edges do not crawl as the camera follows the ball.
@@ -737,7 +811,8 @@ Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Ve
     const Mat4 lightViewProj = proj * view;
     shadowTexelWorld = 2 * r / kShadowSize;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    shadowRead = 1 - shadowRead;  // drawn into the one not read last; read from now on
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo[shadowRead]);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
@@ -750,20 +825,52 @@ Mat4 GLRenderer::Impl::drawShadowMap(const CameraDrawList& list, Camera& cam, Ve
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow.id);
     glUniformMatrix4fv(shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    for (const DrawItem& it : list.opaque) {
+    // From world to the map's texture coordinates and depth.
+    const Mat4 toUnit = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+    const Mat4 toMap = toUnit * lightViewProj;
+    shadowCasters.clear();
+    casterVerts.clear();
+    casterIdx.clear();
+    for (const DrawItem& it : opaque) {
         if (it.material->shader != ShaderKind::Lit || !it.renderer->castShadows) continue;
         GLsizei count = 0;
-        GLuint vao = meshVao(it.renderer->mesh, count);
+        const GpuMesh* info = nullptr;
+        meshVao(it.renderer->mesh, count, &info);  // checks the indices, keeps the bounds
         if (!count) continue;
-        glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &it.model[0][0]);
-        glBindVertexArray(vao);
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        Footprint f = boxIn(toMap * it.model, info->lo, info->hi);
+        if (f.hi.x < 0 || f.lo.x > 1 || f.hi.y < 0 || f.lo.y > 1 || f.hi.z < 0 || f.lo.z > 1) continue;
+        shadowCasters.push_back(f);
+        const Mesh& m = *it.renderer->mesh;
+        const uint32_t base = static_cast<uint32_t>(casterVerts.size());
+        for (const Vec3& p : m.positions) casterVerts.push_back(Vec3(it.model * Vec4(p, 1.0f)));
+        for (GLsizei i = 0; i < count; ++i) casterIdx.push_back(base + m.indices[size_t(i)]);
+    }
+    if (!casterIdx.empty()) {
+        const Mat4 identity(1);
+        glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &identity[0][0]);
+        glBindVertexArray(casterVao);
+        glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
+        glBufferData(GL_ARRAY_BUFFER, casterVerts.size() * sizeof(Vec3), casterVerts.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, casterIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, casterIdx.size() * sizeof(uint32_t), casterIdx.data(), GL_STREAM_DRAW);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(casterIdx.size()), GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(0);
         ++calls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-    // From world to the map's texture coordinates and depth.
-    const Mat4 toUnit = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-    return toUnit * lightViewProj;
+    return toMap;
+}
+
+bool GLRenderer::Impl::mayBeShadowed(const DrawItem& it, const GpuMesh& mesh, const Mat4& toMap) const {
+    // A margin of 4 texels: the filtered tap reaches one texel round the point, the sampling
+    // point is lifted 1.5 texels off the surface, and the depth bias is a few texels' worth.
+    const float m = 4.0f / kShadowSize;
+    const Footprint r = boxIn(toMap * it.model, mesh.lo, mesh.hi);
+    for (const Footprint& c : shadowCasters)
+        if (r.lo.x <= c.hi.x + m && r.hi.x >= c.lo.x - m && r.lo.y <= c.hi.y + m && r.hi.y >= c.lo.y - m &&
+            r.hi.z + m >= c.lo.z)
+            return true;
+    return false;
 }
 
 void GLRenderer::Impl::drawSkyLife(const Material& skyMat, Camera& cam, int& calls) {
@@ -838,22 +945,24 @@ void GLRenderer::Impl::drawSkyLife(const Material& skyMat, Camera& cam, int& cal
 
 int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, float rowScale) {
     int calls = 0;
-    CameraDrawList list = collectDrawList(scene, cam);
+    // Kept from frame to frame (and camera to camera): a frame allocates nothing once it has grown.
+    CameraDrawList& list = drawList;
+    collectDrawList(scene, cam, list);
     const bool full = fullLight && meshFull.id;
     const bool screen = !cam.targetTexture;
     // The key light: fixed in the world, from above and in front, a little to the screen's
     // right for a camera on +z, so that each face of a turning octagon gets its own shade. The
     // full light's comes from higher up so that shadows fall on the column below what casts them.
     const Vec3 light = full ? glm::normalize(Vec3(-0.3f, 0.62f, 0.72f)) : glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
-    // The shadow map is drawn after the view, for the next frame: drawn before, the view would
-    // wait for it (on llvmpipe that wait cost more than all the rest of the light). The shadows
-    // are a frame late, which a soft edge hides. Only the first screen camera of a frame has
+    // The shadow map is drawn at the end of the frame, for the next one: drawn before the view,
+    // the view would wait for it (on llvmpipe that wait cost more than all the rest of the
+    // light). The shadows are a frame late, which a soft edge hides. Only the first screen camera of a frame has
     // shadows; a camera without a map of its own yet gets one drawn first.
     int uncounted = 0;
-    const bool owner = full && shadows && shadowFbo && shadow.id && screen && !cam.orthographic &&
+    const bool owner = full && shadows && shadowFbo[0] && shadow.id && screen && !cam.orthographic &&
                        shadowFrame != frames + 1;
     if (owner && shadowCam != &cam) {
-        shadowMatNext = drawShadowMap(list, cam, light, uncounted);
+        shadowMatNext = drawShadowMap(list.opaque, cam, light, uncounted);
         shadowCam = &cam;
     }
     const bool shadowed = owner;
@@ -896,6 +1005,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     };
     if (list.sky && !full) {
         glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);  // whatever the frame before left: the sky's triangle is not culled
         drawSky();
     }
     // The view mirrors z (local +z looks into the screen), so outside faces wind clockwise.
@@ -905,13 +1015,15 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-    const MeshProgram& mp = shadowed ? meshShadowed : full ? meshFull : mesh;
-    glUseProgram(mp.id);
-    glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(mp.lightDir, 1, &light[0]);
-    glUniform3fv(mp.camPos, 1, &eye[0]);
-    glUniform1i(mp.tex, 0);
-    if (full) {
+    // With shadows both full-light programs are set up: what cannot be in a caster's shadow is
+    // drawn without looking into the map.
+    auto setUp = [&](const MeshProgram& mp) {
+        glUseProgram(mp.id);
+        glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3fv(mp.lightDir, 1, &light[0]);
+        glUniform3fv(mp.camPos, 1, &eye[0]);
+        glUniform1i(mp.tex, 0);
+        if (!full) return;
         Vec3 ambSky(1), ambGround(1);
         if (list.sky) {
             ambSky = 1.12f * ambientTint(glm::mix(list.sky->colorTop, list.sky->color, 0.5f));
@@ -928,15 +1040,18 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         glUniform4fv(mp.fogTop, 1, list.sky ? &list.sky->colorTop[0] : &none[0]);
         // The sampling point lifted off the surface by 1.5 texels against the surface's own
         // shadow.
-        if (shadowed) {
+        if (&mp == &meshShadowed) {
             glUniform1f(mp.shadowParams, 1.5f * shadowTexelWorld);
             glUniformMatrix4fv(mp.shadowMat, 1, GL_FALSE, &shadowMat[0][0]);
             glUniform1i(mp.shadowMap, 2);
             glActiveTexture(GL_TEXTURE2);
-            glBindTexture(GL_TEXTURE_2D, shadowTex);
+            glBindTexture(GL_TEXTURE_2D, shadowTex[shadowRead]);
             glActiveTexture(GL_TEXTURE0);
         }
-    }
+    };
+    if (shadowed) setUp(meshShadowed);
+    const MeshProgram* current = full ? &meshFull : &mesh;
+    setUp(*current);
     glActiveTexture(GL_TEXTURE0);
     // A mirrored object (a negative scale) turns its faces' winding round.
     bool mirrored = false;
@@ -951,6 +1066,12 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
             glFrontFace(flip ? GL_CCW : GL_CW);
             mirrored = flip;
         }
+        const MeshProgram* want = shadowed && mayBeShadowed(it, *info, shadowMat) ? &meshShadowed : full ? &meshFull : &mesh;
+        if (want != current) {
+            current = want;
+            glUseProgram(current->id);
+        }
+        const MeshProgram& mp = *current;
         glm::mat3 nm = glm::transpose(glm::inverse(m3));
         const Material& m = *it.material;
         bool lit = m.shader == ShaderKind::Lit || m.shader == ShaderKind::Transparent;
@@ -980,7 +1101,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         glDisable(GL_CULL_FACE);
         drawSky();
         glEnable(GL_CULL_FACE);
-        glUseProgram(mp.id);
+        glUseProgram(current->id);
     }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -1013,8 +1134,16 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    if (owner) {
-        shadowMatNext = drawShadowMap(list, cam, light, uncounted);
+    // A new map every other frame: the casters' vertices cost llvmpipe's drawing thread about
+    // a millisecond (the map's 512 x 512 texels cost little), and a map two frames old still
+    // lies under its casters, softened by the filtered edge.
+    // A new map every other frame: the casters' vertices cost llvmpipe's drawing thread about
+    // a millisecond (the map's 512 x 512 texels cost little), and a map two frames old still
+    // lies under its casters, softened by the filtered edge.
+    if (owner && (frames & 1) == 0) {
+        shadowItems.assign(list.opaque.begin(), list.opaque.end());
+        shadowPending = &cam;
+        shadowLight = light;
         shadowFrame = frames + 1;
     }
     return calls;
@@ -1182,8 +1311,20 @@ void GLRenderer::drawFrame() {
                Engine::current().input().screenHeight() != g.height) {
         Engine::current().input().setScreenSize(g.width, g.height);
     }
-    if (g.main.width != g.width || g.main.height != g.height || !g.main.fbo) {
-        if (!createTarget(g.main, g.width, g.height, 24)) return;
+    // A full-screen panel on top hides every screen camera's picture: those are not drawn.
+    const size_t cover = coveringQuad(overlay_.quads(), g.width, g.height);
+    const bool covered = cover < overlay_.quads().size();
+    bool screenCleared = covered;
+    // The screen cameras draw into the smaller scene picture when the render scale asks for one;
+    // it is scaled up into the view before the overlay is drawn over it.
+    g.updateShare(!g.offscreen && !covered);
+    const int sw = std::max(1, int(std::lround(g.width * g.share)));
+    const int sh = std::max(1, int(std::lround(g.height * g.share)));
+    const bool scaled = sw < g.width || sh < g.height;
+    // The view's picture has a depth buffer only when the 3D scene is drawn into it: the UI
+    // needs none, and without one the upscale stays on llvmpipe's fast path.
+    if (g.main.width != g.width || g.main.height != g.height || !g.main.fbo || (g.main.depth != 0) == scaled) {
+        if (!createTarget(g.main, g.width, g.height, scaled ? 0 : 24, g.gles)) return;
     }
     const Scene& scene = Engine::current().scene();
     // The platform's strip below the view starts black; whatever it shows is drawn over it.
@@ -1196,25 +1337,16 @@ void GLRenderer::drawFrame() {
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     }
-    // A full-screen panel on top hides every screen camera's picture: those are not drawn.
-    const size_t cover = coveringQuad(overlay_.quads(), g.width, g.height);
-    const bool covered = cover < overlay_.quads().size();
-    bool screenCleared = covered;
-    // The screen cameras draw into the smaller scene picture when the render scale asks for one;
-    // it is scaled up into the view before the overlay is drawn over it.
-    g.updateShare(!g.offscreen && !covered);
-    const int sw = std::max(1, int(std::lround(g.width * g.share)));
-    const int sh = std::max(1, int(std::lround(g.height * g.share)));
-    const bool scaled = sw < g.width || sh < g.height;
     if (scaled && (g.scene3d.width != sw || g.scene3d.height != sh || !g.scene3d.fbo)) {
-        if (!createTarget(g.scene3d, sw, sh, 24)) return;
+        if (!createTarget(g.scene3d, sw, sh, 24, g.gles)) return;
     } else if (!scaled && g.scene3d.fbo) {
         destroyTarget(g.scene3d);
     }
     g.sceneW = scaled ? sw : g.width;
     g.sceneH = scaled ? sh : g.height;
     bool sceneDrawn = false;
-    for (Camera* cam : camerasInDrawOrder(scene)) {
+    camerasInDrawOrder(scene, g.cameras);
+    for (Camera* cam : g.cameras) {
         if (covered && !cam->targetTexture) continue;
         Target* t = scaled ? &g.scene3d : &g.main;
         if (cam->targetTexture) {
@@ -1231,9 +1363,10 @@ void GLRenderer::drawFrame() {
         // Above the platform's bottom strip only: the strip keeps what was drawn for it.
         const int strip = std::clamp(Engine::current().input().viewInsetBottom(), 0, g.height - 1);
         const int stripScaled = std::clamp(int(std::lround(strip * float(sh) / g.height)), 0, sh - 1);
-        // A filtered full-view triangle (a blit would do as well; this keeps to what GLES 3.0
-        // and llvmpipe draw alike). On llvmpipe this pass costs about a third of a 540 x 960
-        // level frame at 1080 x 1920.
+        // One filtered quad over the view, a plain texture read and no blending. With
+        // the view's picture stored blue-first and no depth buffer beside it, llvmpipe draws
+        // such a quad on its fast path for plain textured rectangles: about half the time of
+        // the general one (which an oversized triangle or a depth buffer sends it down).
         glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
         glViewport(0, strip, g.width, g.height - strip);
         glDisable(GL_DEPTH_TEST);
@@ -1242,12 +1375,15 @@ void GLRenderer::drawFrame() {
         glDisable(GL_SCISSOR_TEST);
         glUseProgram(g.upscale.id);
         glUniform1i(g.upscale.tex, 0);
-        const float v0 = float(stripScaled) / sh;
-        glUniform4f(g.upscale.rect, 0, v0, 1, 1 - v0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, g.scene3d.color);
-        glBindVertexArray(g.emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        const float v0 = float(stripScaled) / sh;
+        const Color white(1);
+        const SpriteVertex quad[4] = {{{0, 0, 0}, {0, v0}, white},
+                                      {{1, 0, 0}, {1, v0}, white},
+                                      {{1, 1, 0}, {1, 1}, white},
+                                      {{0, 1, 0}, {0, 1}, white}};
+        g.drawSprites(quad, 1);
         glViewport(0, 0, g.width, g.height);
     }
     if (!screenCleared) {
@@ -1258,6 +1394,11 @@ void GLRenderer::drawFrame() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     drawCalls_ += g.drawOverlay(overlay_, covered ? cover : 0);
+    if (g.shadowPending) {
+        int uncounted = 0;  // like the sky's extras, outside the draw list's count
+        g.shadowMatNext = g.drawShadowMap(g.shadowItems, *g.shadowPending, g.shadowLight, uncounted);
+        g.shadowPending = nullptr;
+    }
     if (!g.offscreen) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, g.main.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

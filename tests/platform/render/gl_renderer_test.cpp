@@ -317,7 +317,7 @@ TEST_F(GLRendererTest, TheBallCastsASoftShadowOnTheWallBehindIt) {
     for (Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
         scene.ball->castShadows = c.casts;
         renderer->setLighting(true, c.shadows);
-        engine.runFrames(2);  // the map is drawn after the view, for the frame after
+        engine.runFrames(3);  // the map is drawn at the end of every other frame, for the frames after
         auto [darker, lighter] = darkerLighter(frameImage(), unshadowed);
         SCOPED_TRACE(::testing::Message() << "casts " << c.casts << ", shadows " << c.shadows);
         EXPECT_EQ(lighter, 0) << "a shadow only takes light away";
