@@ -197,7 +197,9 @@ TEST_F(WebSocketTest, AMessageOverTheCapClosesWith1009AndIsNotRaised) {
             ws.auto_fragment(fragmented);
             ws.write_buffer_bytes(512);
             ws.text(true);
-            ws.write(boost::asio::buffer(std::string(10000, 'y')));
+            // Fragmented, just over the cap: the client has read all of it when it says 1009, so
+            // nothing unread is left behind to turn its close into a reset that loses the frame.
+            ws.write(boost::asio::buffer(std::string(fragmented ? 4608 : 10000, 'y')));
             readUntilClosed(ws, seen);
         });
         client->maxMessageBytes = 4096;
@@ -209,6 +211,7 @@ TEST_F(WebSocketTest, AMessageOverTheCapClosesWith1009AndIsNotRaised) {
         EXPECT_TRUE(log.contains("larger than 4096 bytes")) << fragmented;
         EXPECT_TRUE(received.empty());
         EXPECT_EQ(disconnects, 0);
+        settle();  // the first connection wholly gone before the next one
     }
 }
 
