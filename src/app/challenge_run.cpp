@@ -51,11 +51,6 @@ bool waitOnNetwork(Engine& engine, double& budget, F waiting) {
     return true;
 }
 
-int64_t priceOfNextTry(const RankingDocument& d) {
-    const int64_t tries = std::max<int32_t>(PlayerPrefs::getInt("tries", 0), 0);
-    return static_cast<int64_t>(d.cost) + tries * static_cast<int64_t>(d.tryPrice);
-}
-
 }  // namespace
 
 std::string toJsonLine(const ChallengeRunReport& r) {
@@ -89,22 +84,14 @@ std::string acceptedName(const std::string& name) {
 
 bool payTryAndPlay(GameScene& gs) {
     Ranking& ranking = *gs.ranking;
-    const RankingDocument& d = ranking.today();
-    if (!d.complete || !ranking.todayDocument().isObject()) return false;
-    // A new day's first try costs the base price again.
-    if (PlayerPrefs::getInt("lrid", 0) < d.id) PlayerPrefs::setInt("tries", 0);
-    const int64_t price = priceOfNextTry(d);
+    if (!ranking.hasToday()) return false;
+    const int32_t price = ranking.price();
     const int32_t total = PlayerPrefs::getInt("total", 0);
     if (total < price) {
         logLine("challenge: a try costs " + std::to_string(price) + " arrows; " + std::to_string(total) + " held");
         return false;
     }
-    PlayerPrefs::batch([&] {
-        PlayerPrefs::setInt("lrid", d.id);
-        PlayerPrefs::setInt("total", static_cast<int32_t>(std::max<int64_t>(0, total - price)));
-        PlayerPrefs::setInt("tries", PlayerPrefs::getInt("tries", 0) + 1);
-    });
-    return gs.zellik->playChallenge(ranking.todayDocument());
+    return ranking.play();
 }
 
 int runChallenge(const Options& o) {

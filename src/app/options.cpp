@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/challenge_run.h"
 #include "content/settings.h"
 #include "core/level.h"
 #include "platform/services/websocket.h"
@@ -296,9 +297,7 @@ ParseResult parse(const std::vector<std::string>& args) {
         } else if (a == "--name") {
             const std::string* v = need(i, a);
             if (!v) break;
-            bool plain = v->find_first_not_of(" \t") != std::string::npos && v->size() <= 64;
-            for (unsigned char c : *v) plain = plain && c >= 0x20 && c != 0x7f;
-            if (!plain) {
+            if (acceptedName(*v).empty()) {
                 r.error = "--name: expected 1 to 64 bytes of text without control characters";
                 break;
             }
@@ -321,18 +320,8 @@ ParseResult parse(const std::vector<std::string>& args) {
                 break;
             }
             o.blocks = static_cast<int>(*n);
-        } else if (a == "--render-scale") {
-            const std::string* v = need(i, a);
-            if (!v) break;
-            GameSettings check;
-            std::string problem;
-            if (!check.set("render-scale", *v, problem)) {
-                r.error = "--" + problem;
-                break;
-            }
-            o.renderScale = *v;
         } else if (a == "--ranking-url" || a == "--ranking-multiplier" || a == "--ranking-ca" || a == "--web-page" ||
-                   a == "--package-id") {
+                   a == "--package-id" || a == "--render-scale") {
             // Settings of the settings file, checked by its rules.
             const std::string* v = need(i, a);
             if (!v) break;
@@ -346,6 +335,7 @@ ParseResult parse(const std::vector<std::string>& args) {
             else if (a == "--ranking-multiplier") o.rankingMultiplier = check.rankingMultiplier;
             else if (a == "--ranking-ca") o.rankingCa = check.rankingCa;
             else if (a == "--web-page") o.webPage = check.webPage;
+            else if (a == "--render-scale") o.renderScale = *v;
             else o.packageId = check.packageId;
         } else {
             r.error = "unknown option: " + a;

@@ -176,8 +176,7 @@ Sequence Zellik::CoChallengeCompleted(int64_t rankingID, float speed) {
     const std::string name = PlayerPrefs::getString("name");
     const std::string appid = PlayerPrefs::getString("appid");
 
-    speed = std::clamp(speed, 0.001f, 10.0f);
-    const int32_t v = postedSpeed(speed);
+    const int32_t v = postedSpeed(speed);  // clamped to 0.001..10 there
 
     // The ball the player wears (the shop's selection, as stored).
     const std::string ball = PlayerPrefs::getString("selected");

@@ -388,20 +388,22 @@ void Ranking::playClicked() {
     if (menu && menu->zellik && menu->zellik->blopSound) menu->zellik->blopSound->play();
 }
 
-void Ranking::play() {
+bool Ranking::play() {
     // Only a document the run can be built from is ever held in slot 0; checked again here,
     // before anything is paid.
-    if (!hasToday() || !today_->complete) return;
+    if (!hasToday() || !today_->complete) return false;
     const int32_t cost = price();
     const int32_t total = PlayerPrefs::getInt("total", 0);
-    if (total < cost) return;
-    PlayerPrefs::setInt("lrid", today_->id);
-    PlayerPrefs::setInt("total", std::max(0, total - cost));
-    bump("tries", 1);
+    if (total < cost) return false;
+    PlayerPrefs::batch([&] {
+        PlayerPrefs::setInt("lrid", today_->id);
+        PlayerPrefs::setInt("total", std::max(0, total - cost));
+        bump("tries", 1);
+    });
     if (playButton) playButton->setActive(false);
     // Copied: starting the run hides this screen, and a later fetch replaces the slot.
     const JsonValue todays = todayDocument();
-    if (menu && menu->zellik) menu->zellik->playChallenge(todays);
+    return menu && menu->zellik && menu->zellik->playChallenge(todays);
 }
 
 void Ranking::onName(const std::string& /*name*/) { play(); }

@@ -109,7 +109,8 @@ public:
     void closeClicked() { hide(); }
     void toggleRanking();
     void playClicked();
-    void play();
+    // True when the try was paid and the run started.
+    bool play();
     void onName(const std::string& name);
     void showShelfs();
     void shelfsClosed() { updateTotals(); }
