@@ -85,7 +85,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://zellik.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libegl1, fonts-dejavu-core, fontconfig, ca-certificates")
+# The window, sound, text and network libraries are loaded when first used (src/platform/lazy),
+# so dpkg-shlibdeps does not see them: named here, with the versions it found when they were linked.
+set(ZK_LAZY_DEPENDS "libsdl2-2.0-0 (>= 2.0.14), libsdl2-ttf-2.0-0 (>= 2.0.15), libfontconfig1 (>= 2.12.6), libopenal1 (>= 1.14), libcurl4 (>= 7.16.2)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ZK_LAZY_DEPENDS}, libgl1, libegl1, fonts-dejavu-core, fontconfig, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

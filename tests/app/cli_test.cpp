@@ -420,6 +420,28 @@ TEST(CommandLine, WindowNeedsADisplay) {
     fs::remove_all(dir);
 }
 
+// A headless run needs no window, sound, text or network: those libraries are not even loaded.
+// The window run beside it loads them, so the check can fail.
+TEST(CommandLine, HeadlessRunLoadsNoWindowSoundTextOrNetworkLibrary) {
+    const fs::path dir = fs::temp_directory_path() / ("zellik-loads-" + std::to_string(::getpid()));
+    const std::string args = "--frames 1 --data-dir " + dir.string();
+    // Mesa keeps allocations until exit: a sanitizer build's leak check would fail the window.
+    const std::string env = "LD_DEBUG=files ASAN_OPTIONS=detect_leaks=0";
+    const Result headless = run("--headless " + args, env, 120);
+    const Result window = run(args, env + " SDL_VIDEODRIVER=offscreen", 120);
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    ASSERT_EQ(window.status, 0) << window.err;
+    const auto loads = [](const Result& r, const std::string& soname) {
+        return r.err.find("file=" + soname + " ") != std::string::npos;
+    };
+    for (const char* soname : {"libSDL2-2.0.so.0", "libSDL2_ttf-2.0.so.0", "libfontconfig.so.1", "libopenal.so.1"}) {
+        EXPECT_FALSE(loads(headless, soname)) << soname;
+        EXPECT_TRUE(loads(window, soname)) << soname;
+    }
+    EXPECT_FALSE(loads(headless, "libcurl.so.4"));
+    fs::remove_all(dir);
+}
+
 // Whatever is found in the store's place, the game starts, says what it found, and either keeps
 // the thing as it was or sets it aside; it never hangs (each run is killed after a few seconds).
 TEST(CommandLine, DamagedStoresNeverStopTheGame) {

@@ -108,10 +108,8 @@ void HttpRequest::await_suspend(Sequence::Handle h) const {
 
 // ---- HttpClient --------------------------------------------------------------------------
 
-HttpClient::HttpClient(HttpOptions options) : options_(options) {
-    globalInit();
-    multi_ = curl_multi_init();
-}
+// libcurl is loaded and set up with the first request (a headless run makes none).
+HttpClient::HttpClient(HttpOptions options) : options_(options) {}
 
 HttpClient::~HttpClient() {
     // Requests may outlive the client (a sequence without an owner): they read as failed.
@@ -131,6 +129,7 @@ HttpClient::~HttpClient() {
 HttpRequest HttpClient::request(std::string url) { return start(std::move(url), nullptr); }
 
 HttpRequest HttpClient::postForm(std::string url, const std::vector<std::pair<std::string, std::string>>& fields) {
+    globalInit();
     // The escaping needs a handle; any will do, it carries no state into the escape.
     CURL* e = curl_easy_init();
     std::string body;
@@ -151,6 +150,8 @@ HttpRequest HttpClient::postForm(std::string url, const std::vector<std::pair<st
 HttpRequest HttpClient::start(std::string url, const std::string* formBody) {
     auto s = std::make_shared<HttpRequest::State>();
     s->maxBody = options_.maxBodyBytes;
+    globalInit();
+    if (!multi_) multi_ = curl_multi_init();
     CURL* e = curl_easy_init();
     if (!e || !multi_) {
         if (e) curl_easy_cleanup(e);
