@@ -108,7 +108,7 @@ void HttpRequest::await_suspend(Sequence::Handle h) const {
 
 // ---- HttpClient --------------------------------------------------------------------------
 
-// libcurl is loaded and set up with the first request (a headless run makes none).
+// libcurl is loaded and set up with the first request: a run that makes none never loads it.
 HttpClient::HttpClient(HttpOptions options) : options_(options) {}
 
 HttpClient::~HttpClient() {
