@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -255,7 +256,13 @@ std::unique_ptr<Driver> makeOpenALDriver(bool loopback) {
             return nullptr;
         }
     }
-    ALCcontext* ctx = alcCreateContext(dev, attrs.empty() ? nullptr : attrs.data());
+    // Only as many sources as the mixer has voices, every one mono, and no effect sends: OpenAL
+    // Soft sizes its voice state for the sources and sends asked for (the defaults, 256 sources
+    // with two sends each, cost some 8 MB of mixing state that no sound of ours ever uses).
+    if (!attrs.empty()) attrs.pop_back();
+    attrs.insert(attrs.end(), {ALC_MONO_SOURCES, AudioSystem::kMaxVoices, ALC_STEREO_SOURCES, 0,
+                               ALC_MAX_AUXILIARY_SENDS, 0, 0});
+    ALCcontext* ctx = alcCreateContext(dev, attrs.data());
     if (!ctx) {
         logLine("audio: cannot create an OpenAL context; sound is off");
         alcCloseDevice(dev);
