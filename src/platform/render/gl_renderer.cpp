@@ -235,6 +235,13 @@ void destroyTarget(Target& t) {
 // data lets the driver pick the matching layout): that is the layout of llvmpipe's fast paths,
 // and of the window a picture is copied to.
 bool createTarget(Target& t, int w, int h, int depthBits, bool gles) {
+    if (t.fbo) {
+        // A new size (the render scale stepping): the driver lets go of the old buffers only
+        // once the frames drawn into them are done, so wait for those first rather than hold
+        // the old and the new picture at once.
+        destroyTarget(t);
+        glFinish();
+    }
     destroyTarget(t);
     t.width = w;
     t.height = h;
