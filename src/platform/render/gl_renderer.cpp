@@ -231,16 +231,35 @@ void destroyTarget(Target& t) {
     t = {};
 }
 
+// Deleted buffers stay alive while the driver's state still points at them (the framebuffer
+// last drawn into, until the next draw elsewhere) and while frames drawn into them are not done.
+// A clear of a one-texel picture moves that state on, and the wait lets the frames finish: the
+// buffers are gone before anything new is allocated.
+void letGoOfDeleted() {
+    GLuint tex = 0, fbo = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glViewport(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+}
+
 // `gles`: the GLES dialect. Desktop GL stores pictures blue-first (an unsized format with BGRA
 // data lets the driver pick the matching layout): that is the layout of llvmpipe's fast paths,
 // and of the window a picture is copied to.
 bool createTarget(Target& t, int w, int h, int depthBits, bool gles) {
     if (t.fbo) {
-        // A new size (the render scale stepping): the driver lets go of the old buffers only
-        // once the frames drawn into them are done, so wait for those first rather than hold
-        // the old and the new picture at once.
+        // A new size (the render scale stepping): the old picture is let go of first rather
+        // than held beside the new one (at 1080 x 1920 some 5 MB more at the step).
         destroyTarget(t);
-        glFinish();
+        letGoOfDeleted();
     }
     destroyTarget(t);
     t.width = w;
