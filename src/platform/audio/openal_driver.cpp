@@ -140,6 +140,12 @@ public:
         renderSamples_(device_, out, frames);
     }
 
+    bool holds(const AudioClip& clip) const override {
+        for (const BufferHandle* h = bufferOf(clip).get(); h; h = h->next.get())
+            if (h->id && h->device.lock() == token_) return true;
+        return false;
+    }
+
 private:
     struct Voice {
         ALuint source = 0;
