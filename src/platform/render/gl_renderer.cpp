@@ -255,12 +255,6 @@ void letGoOfDeleted() {
 // data lets the driver pick the matching layout): that is the layout of llvmpipe's fast paths,
 // and of the window a picture is copied to.
 bool createTarget(Target& t, int w, int h, int depthBits, bool gles) {
-    if (t.fbo) {
-        // A new size (the render scale stepping): the old picture is let go of first rather
-        // than held beside the new one (at 1080 x 1920 some 5 MB more at the step).
-        destroyTarget(t);
-        letGoOfDeleted();
-    }
     destroyTarget(t);
     t.width = w;
     t.height = h;
@@ -1384,6 +1378,12 @@ void GLRenderer::drawFrame() {
         glDisable(GL_SCISSOR_TEST);
     }
     if (apart && (g.scene3d.width != sw || g.scene3d.height != sh || !g.scene3d.fbo)) {
+        // A new size (the render scale stepping): the old picture is let go of first rather
+        // than held beside the new one (at 1080 x 1920 some 5 MB more at the step).
+        if (g.scene3d.fbo) {
+            destroyTarget(g.scene3d);
+            letGoOfDeleted();
+        }
         if (!createTarget(g.scene3d, sw, sh, 24, g.gles)) return;
     } else if (!apart && g.scene3d.fbo) {
         destroyTarget(g.scene3d);
