@@ -263,8 +263,8 @@ std::unique_ptr<Driver> makeOpenALDriver(bool loopback) {
         }
     }
     // Only as many sources as the mixer has voices, every one mono, and no effect sends: OpenAL
-    // Soft sizes its voice state for the sources and sends asked for (the defaults, 256 sources
-    // with two sends each, cost some 8 MB of mixing state that no sound of ours ever uses).
+    // Soft sizes the state of each of its voices for the sends asked for (the default two add
+    // some 0.8 MB that no sound of ours uses).
     if (!attrs.empty()) attrs.pop_back();
     attrs.insert(attrs.end(), {ALC_MONO_SOURCES, AudioSystem::kMaxVoices, ALC_STEREO_SOURCES, 0,
                                ALC_MAX_AUXILIARY_SENDS, 0, 0});

@@ -1471,7 +1471,7 @@ bool GLRenderer::readPixels(const RenderTexture* rt, Image2D& out) {
     if (!rt && !g.offscreen) {
         // The window's picture: what a swap leaves in it is undefined, so the last frame is
         // drawn again (the scene has not moved since) and read before any swap.
-        if (!g.frames) return false;
+        if (!g.frames || !Engine::hasCurrent()) return false;
         const int calls = drawCalls_;
         g.holdSwap = true;
         drawFrame();
