@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -29,6 +31,10 @@ int run(const zk::app::Options& o, uint32_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One malloc arena for the whole process: the driver's rasteriser threads, the sound
+    // mixer's and ours allocate little, and an arena of their own each would keep megabytes of
+    // freed pages that no other thread reuses.
+    mallopt(M_ARENA_MAX, 1);
     using namespace zk::app;
     std::vector<std::string> args(argv + 1, argv + argc);
     ParseResult r = parse(args);

@@ -51,11 +51,16 @@ public:
     void wait();
 
 private:
+    // A deferred clip whose samples a sound device holds a copy of lets go of its own; they are
+    // rendered again only if another device needs them.
+    void giveUpSamples();
     friend class audio_detail::Driver;
     friend class AudioSystem;
     mutable std::shared_ptr<audio_detail::BufferHandle> buffer_;  // backend cache, set on first play
     std::shared_ptr<audio_detail::PendingRender> pending_;        // deferred render, until taken
+    std::function<std::vector<float>()> remake_;                  // a deferred clip's render
     float deferredLength_ = 0;
+    float renderedLength_ = 0;  // its length as rendered, once its samples are given up
 };
 
 // A small synthesiser for the game's effects and music. Every call is deterministic: the same

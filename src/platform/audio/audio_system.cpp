@@ -107,9 +107,11 @@ const AudioSystem::Voice* AudioSystem::mainVoice(const AudioSource& s) const {
 
 void AudioSystem::play(AudioSource& s, std::shared_ptr<AudioClip> clip, bool oneShot, float volumeScale) {
     if (!clip || clip->sampleRate <= 0) return;
-    // The silent backend needs only a clip's length, so a deferred clip is never rendered for it.
-    const bool waits = backend_ != Backend::Null && !clip->ready();
-    if (!waits && clip->samples.empty() && !(backend_ == Backend::Null && clip->length() > 0)) return;
+    // The silent backend needs only a clip's length, so a deferred clip is never rendered for it;
+    // nor is one whose samples the device already holds.
+    const bool held = driver_->holds(*clip);
+    const bool waits = !held && backend_ != Backend::Null && !clip->ready();
+    if (!waits && !held && clip->samples.empty() && !(backend_ == Backend::Null && clip->length() > 0)) return;
     Voice* v = oneShot ? nullptr : mainVoice(s);
     if (!v) v = allocate();
     if (!v) return;
@@ -127,6 +129,7 @@ void AudioSystem::play(AudioSource& s, std::shared_ptr<AudioClip> clip, bool one
         return;
     }
     driver_->start(v->driverVoice, *v->clip, paramsFor(gainFor(s, *v), s, oneShot));
+    if (driver_->holds(*v->clip)) v->clip->giveUpSamples();
 }
 
 void AudioSystem::stopAll(const AudioSource& s) {
@@ -163,6 +166,7 @@ void AudioSystem::audio() {
             v.waiting = false;
             v.startFrame = frame;
             driver_->start(v.driverVoice, *v.clip, paramsFor(gainFor(*s, v), *s, v.oneShot));
+            if (driver_->holds(*v.clip)) v.clip->giveUpSamples();
             if (v.pausedWaiting) driver_->pause(v.driverVoice);
             v.pausedWaiting = false;
             continue;
@@ -239,7 +243,7 @@ int AudioSource::playingOneShots() const {
 
 void AudioSource::preload() {
     AudioSystem* sys = AudioSystem::current();
-    if (clip && sys && sys->backend() != AudioSystem::Backend::Null) clip->prepare();
+    if (clip && sys && sys->backend() != AudioSystem::Backend::Null && !sys->driver_->holds(*clip)) clip->prepare();
 }
 
 void AudioSource::onEnable() {

@@ -16,7 +16,7 @@ struct PendingRender {
 }  // namespace audio_detail
 
 float AudioClip::length() const {
-    if (samples.empty() && pending_) return deferredLength_;
+    if (samples.empty() && pending_) return renderedLength_ > 0 ? renderedLength_ : deferredLength_;
     return sampleRate > 0 ? static_cast<float>(samples.size()) / static_cast<float>(sampleRate) : 0.f;
 }
 
@@ -27,8 +27,17 @@ std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, float seconds, 
     c->sampleRate = rate > 0 ? rate : Synth::kSampleRate;
     c->deferredLength_ = seconds > 0 ? seconds : 0;
     c->pending_ = std::make_shared<audio_detail::PendingRender>();
-    c->pending_->render = std::move(render);
+    c->pending_->render = render;
+    c->remake_ = std::move(render);
     return c;
+}
+
+void AudioClip::giveUpSamples() {
+    if (!remake_ || pending_ || samples.empty()) return;
+    renderedLength_ = length();
+    std::vector<float>().swap(samples);
+    pending_ = std::make_shared<audio_detail::PendingRender>();
+    pending_->render = remake_;
 }
 
 void AudioClip::prepare() {

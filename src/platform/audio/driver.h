@@ -34,6 +34,8 @@ public:
     // Advances a voice by `dt` real seconds; only the silent backend keeps time itself.
     virtual void advance(int /*v*/, double /*dt*/) {}
     virtual void render(float* out, int frames, int channels);
+    // Whether the device keeps its own copy of the clip's samples (a buffer made on its first play).
+    virtual bool holds(const AudioClip& /*clip*/) const { return false; }
 
 protected:
     static std::shared_ptr<BufferHandle>& bufferOf(const AudioClip& c) { return c.buffer_; }

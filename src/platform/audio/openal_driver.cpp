@@ -3,6 +3,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -139,6 +140,12 @@ public:
         renderSamples_(device_, out, frames);
     }
 
+    bool holds(const AudioClip& clip) const override {
+        for (const BufferHandle* h = bufferOf(clip).get(); h; h = h->next.get())
+            if (h->id && h->device.lock() == token_) return true;
+        return false;
+    }
+
 private:
     struct Voice {
         ALuint source = 0;
@@ -255,7 +262,13 @@ std::unique_ptr<Driver> makeOpenALDriver(bool loopback) {
             return nullptr;
         }
     }
-    ALCcontext* ctx = alcCreateContext(dev, attrs.empty() ? nullptr : attrs.data());
+    // Only as many sources as the mixer has voices, every one mono, and no effect sends: OpenAL
+    // Soft sizes the state of each of its voices for the sends asked for (the default two add
+    // some 0.8 MB that no sound of ours uses).
+    if (!attrs.empty()) attrs.pop_back();
+    attrs.insert(attrs.end(), {ALC_MONO_SOURCES, AudioSystem::kMaxVoices, ALC_STEREO_SOURCES, 0,
+                               ALC_MAX_AUXILIARY_SENDS, 0, 0});
+    ALCcontext* ctx = alcCreateContext(dev, attrs.data());
     if (!ctx) {
         logLine("audio: cannot create an OpenAL context; sound is off");
         alcCloseDevice(dev);

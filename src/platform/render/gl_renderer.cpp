@@ -231,6 +231,26 @@ void destroyTarget(Target& t) {
     t = {};
 }
 
+// Deleted buffers stay alive while the driver's state still points at them (the framebuffer
+// last drawn into, until the next draw elsewhere) and while frames drawn into them are not done.
+// A clear of a one-texel picture moves that state on, and the wait lets the frames finish: the
+// buffers are gone before anything new is allocated.
+void letGoOfDeleted() {
+    GLuint tex = 0, fbo = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    glViewport(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &tex);
+}
+
 // `gles`: the GLES dialect. Desktop GL stores pictures blue-first (an unsized format with BGRA
 // data lets the driver pick the matching layout): that is the layout of llvmpipe's fast paths,
 // and of the window a picture is copied to.
@@ -343,7 +363,14 @@ struct GLRenderer::Impl {
     GLuint emptyVao = 0, spriteVao = 0, spriteVbo = 0, spriteIbo = 0;
     size_t spriteQuadCapacity = 0;
     GLuint whiteTex = 0, dotTex = 0;
+    // The view's picture. In a window that is the window's own framebuffer (`screen`, fbo 0):
+    // a picture of our own beside it would be a second full-size colour buffer (8 MB at
+    // 1080 x 1920) copied into the window every frame. Only the hidden window of an offscreen
+    // renderer, which presents nothing, draws into `main`.
     Target main;
+    Target screen;
+    Target* view = &main;
+    bool holdSwap = false;  // drawing the last frame again to read it back: no swap
 
     struct GpuMesh {
         std::weak_ptr<const Mesh> source;
@@ -1153,14 +1180,14 @@ int GLRenderer::Impl::drawOverlay(const OverlayList& overlay, size_t from) {
     const auto& quads = overlay.quads();
     if (quads.empty()) return 0;
     int calls = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, main.fbo);
-    glViewport(0, 0, main.width, main.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, view->fbo);
+    glViewport(0, 0, view->width, view->height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(sprite.id);
-    Mat4 ortho = glm::ortho(0.0f, float(main.width), 0.0f, float(main.height), -1.0f, 1.0f);
+    Mat4 ortho = glm::ortho(0.0f, float(view->width), 0.0f, float(view->height), -1.0f, 1.0f);
     glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &ortho[0][0]);
     glUniform1i(sprite.tex, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -1172,7 +1199,7 @@ int GLRenderer::Impl::drawOverlay(const OverlayList& overlay, size_t from) {
         if (first.renderTexture) {
             Target* t = target(first.renderTexture);
             tex = t ? t->color : whiteTex;
-            glBindFramebuffer(GL_FRAMEBUFFER, main.fbo);  // target() may have bound a new one
+            glBindFramebuffer(GL_FRAMEBUFFER, view->fbo);  // target() may have bound a new one
         } else if (first.image) {
             tex = texture(first.image);
         }
@@ -1317,38 +1344,57 @@ void GLRenderer::drawFrame() {
     bool screenCleared = covered;
     // The screen cameras draw into the smaller scene picture when the render scale asks for one;
     // it is scaled up into the view before the overlay is drawn over it.
-    g.updateShare(!g.offscreen && !covered);
+    g.updateShare(!g.offscreen && !covered && !g.holdSwap);
     const int sw = std::max(1, int(std::lround(g.width * g.share)));
     const int sh = std::max(1, int(std::lround(g.height * g.share)));
     const bool scaled = sw < g.width || sh < g.height;
-    // The view's picture has a depth buffer only when the 3D scene is drawn into it: the UI
-    // needs none, and without one the upscale stays on llvmpipe's fast path.
-    if (g.main.width != g.width || g.main.height != g.height || !g.main.fbo || (g.main.depth != 0) == scaled) {
-        if (!createTarget(g.main, g.width, g.height, scaled ? 0 : 24, g.gles)) return;
+    // In a window the 3D scene always has a picture of its own (the window's has no depth
+    // buffer) and is copied into the window's; offscreen it is drawn into the view's picture
+    // when not scaled.
+    const bool apart = scaled || !g.offscreen;
+    if (!g.offscreen) {
+        if (g.main.fbo) destroyTarget(g.main);
+        g.screen.width = g.width;
+        g.screen.height = g.height;
+        g.view = &g.screen;
+    } else {
+        g.view = &g.main;
+        // The view's picture has a depth buffer only when the 3D scene is drawn into it: the UI
+        // needs none, and without one the upscale stays on llvmpipe's fast path.
+        if (g.main.width != g.width || g.main.height != g.height || !g.main.fbo || (g.main.depth != 0) == scaled) {
+            if (!createTarget(g.main, g.width, g.height, scaled ? 0 : 24, g.gles)) return;
+        }
     }
+    Target& view = *g.view;
     const Scene& scene = Engine::current().scene();
     // The platform's strip below the view starts black; whatever it shows is drawn over it.
     if (const int strip = Engine::current().input().viewInsetBottom(); strip > 0) {
-        glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
-        glViewport(0, 0, g.main.width, g.main.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
+        glViewport(0, 0, view.width, view.height);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, g.main.width, std::min(strip, g.main.height));
+        glScissor(0, 0, view.width, std::min(strip, view.height));
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     }
-    if (scaled && (g.scene3d.width != sw || g.scene3d.height != sh || !g.scene3d.fbo)) {
+    if (apart && (g.scene3d.width != sw || g.scene3d.height != sh || !g.scene3d.fbo)) {
+        // A new size (the render scale stepping): the old picture is let go of first rather
+        // than held beside the new one (at 1080 x 1920 some 5 MB more at the step).
+        if (g.scene3d.fbo) {
+            destroyTarget(g.scene3d);
+            letGoOfDeleted();
+        }
         if (!createTarget(g.scene3d, sw, sh, 24, g.gles)) return;
-    } else if (!scaled && g.scene3d.fbo) {
+    } else if (!apart && g.scene3d.fbo) {
         destroyTarget(g.scene3d);
     }
-    g.sceneW = scaled ? sw : g.width;
-    g.sceneH = scaled ? sh : g.height;
+    g.sceneW = apart ? sw : g.width;
+    g.sceneH = apart ? sh : g.height;
     bool sceneDrawn = false;
     camerasInDrawOrder(scene, g.cameras);
     for (Camera* cam : g.cameras) {
         if (covered && !cam->targetTexture) continue;
-        Target* t = scaled ? &g.scene3d : &g.main;
+        Target* t = apart ? &g.scene3d : &g.main;
         if (cam->targetTexture) {
             t = g.target(cam->targetTexture);
             if (!t) continue;
@@ -1359,7 +1405,15 @@ void GLRenderer::drawFrame() {
         }
         drawCalls_ += g.drawCamera(scene, *cam, *t, t == &g.scene3d ? float(sh) / g.height : 1.0f);
     }
-    if (scaled && sceneDrawn) {
+    if (apart && sceneDrawn && !scaled) {
+        // Same size: copied as it is, above the platform's bottom strip.
+        const int strip = std::clamp(Engine::current().input().viewInsetBottom(), 0, g.height - 1);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scene3d.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, view.fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, strip, g.width, g.height, 0, strip, g.width, g.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
+    } else if (scaled && sceneDrawn) {
         // Above the platform's bottom strip only: the strip keeps what was drawn for it.
         const int strip = std::clamp(Engine::current().input().viewInsetBottom(), 0, g.height - 1);
         const int stripScaled = std::clamp(int(std::lround(strip * float(sh) / g.height)), 0, sh - 1);
@@ -1367,7 +1421,7 @@ void GLRenderer::drawFrame() {
         // the view's picture stored blue-first and no depth buffer beside it, llvmpipe draws
         // such a quad on its fast path for plain textured rectangles: about half the time of
         // the general one (which an oversized triangle or a depth buffer sends it down).
-        glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
         glViewport(0, strip, g.width, g.height - strip);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -1388,8 +1442,8 @@ void GLRenderer::drawFrame() {
     }
     if (!screenCleared) {
         // No screen camera: show black, not the last frame.
-        glBindFramebuffer(GL_FRAMEBUFFER, g.main.fbo);
-        glViewport(0, 0, g.main.width, g.main.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
+        glViewport(0, 0, view.width, view.height);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
@@ -1399,10 +1453,7 @@ void GLRenderer::drawFrame() {
         g.shadowMatNext = g.drawShadowMap(g.shadowItems, *g.shadowPending, g.shadowLight, uncounted);
         g.shadowPending = nullptr;
     }
-    if (!g.offscreen) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.main.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, g.width, g.height, 0, 0, g.width, g.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (!g.offscreen && !g.holdSwap) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         w->swap();
     }
@@ -1417,13 +1468,23 @@ void GLRenderer::drawFrame() {
 bool GLRenderer::readPixels(const RenderTexture* rt, Image2D& out) {
     Impl& g = *impl_;
     if (!g.ok) return false;
-    const Target* t = &g.main;
+    if (!rt && !g.offscreen) {
+        // The window's picture: what a swap leaves in it is undefined, so the last frame is
+        // drawn again (the scene has not moved since) and read before any swap.
+        if (!g.frames || !Engine::hasCurrent()) return false;
+        const int calls = drawCalls_;
+        g.holdSwap = true;
+        drawFrame();
+        g.holdSwap = false;
+        drawCalls_ = calls;
+    }
+    const Target* t = g.view;
     if (rt) {
         auto it = g.targets.find(rt);
         if (it == g.targets.end() || it->second.source.expired() || !it->second.target.fbo) return false;
         t = &it->second.target;
     }
-    if (!t->fbo) return false;
+    if (!t->fbo && t != &g.screen) return false;
     out.width = t->width;
     out.height = t->height;
     out.rgba.assign(size_t(t->width) * t->height * 4, 0);

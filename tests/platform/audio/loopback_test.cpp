@@ -242,5 +242,28 @@ TEST_F(Loopback, DeferredClipRendersOnAWorkerAndSoundsOnceReady) {
     EXPECT_NEAR(zeroCrossings(heard, kRate / 10), 2 * 440 * 0.3, 4);
 }
 
+TEST_F(Loopback, DeferredClipLeavesItsSamplesToTheDeviceAndReplaysWithoutRendering) {
+    auto renders = std::make_shared<int>(0);
+    auto tone = Synth::tone(440, 1, Synth::Wave::Sine, kFlat, 0.5f);
+    auto clip = AudioClip::deferred("held", 0.5f, kRate, [renders, tone] {
+        ++*renders;
+        return tone->samples;
+    });
+    clip->wait();
+    AudioSource& s = makeSource(clip);
+    s.play();
+    EXPECT_TRUE(clip->samples.empty()) << "the device's buffer is the only copy";
+    EXPECT_FLOAT_EQ(clip->length(), 1.0f) << "the rendered length, not the declared one";
+    EXPECT_GT(rms(listen(0.2)), 0.05);
+    s.stop();
+    engine.frame();
+    // Played again, and preloaded: it sounds at once from the device's copy.
+    s.preload();
+    s.play();
+    EXPECT_GT(rms(listen(0.2)), 0.05);
+    EXPECT_EQ(*renders, 1);
+    EXPECT_TRUE(clip->samples.empty());
+}
+
 }  // namespace
 }  // namespace zk
