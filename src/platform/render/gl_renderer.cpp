@@ -394,6 +394,8 @@ struct GLRenderer::Impl {
     int drawCamera(const Scene& scene, Camera& cam, Target& t, float rowScale = 1);
     int drawOverlay(const OverlayList& overlay, size_t from = 0);
     void drawSprites(const SpriteVertex* v, size_t quads);
+    // Copies the view's picture into the window's framebuffer.
+    void presentMain();
 };
 
 GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name, int full) {
@@ -769,6 +771,30 @@ void GLRenderer::Impl::drawSprites(const SpriteVertex* v, size_t quads) {
     glBufferData(GL_ARRAY_BUFFER, quads * 4 * sizeof(SpriteVertex), v, GL_STREAM_DRAW);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
+}
+
+// The view's picture goes to the window as one quad drawn with the upscale program, no blending,
+// the picture read texel for pixel, so the copy is exact. A framebuffer blit would do the same,
+// but Mesa's software renderer carries it out with shaders of its own that it builds afresh at
+// every start (some 50 ms before the first frame shows); the upscale program's come from the
+// driver's shader cache.
+void GLRenderer::Impl::presentMain() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, main.width, main.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(upscale.id);
+    glUniform1i(upscale.tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, main.color);
+    const Color white(1);
+    const SpriteVertex quad[4] = {{{0, 0, 0}, {0, 0}, white},
+                                  {{1, 0, 0}, {1, 0}, white},
+                                  {{1, 1, 0}, {1, 1}, white},
+                                  {{0, 1, 0}, {0, 1}, white}};
+    drawSprites(quad, 1);
 }
 
 namespace {
@@ -1325,6 +1351,10 @@ void GLRenderer::drawFrame() {
     // needs none, and without one the upscale stays on llvmpipe's fast path.
     if (g.main.width != g.width || g.main.height != g.height || !g.main.fbo || (g.main.depth != 0) == scaled) {
         if (!createTarget(g.main, g.width, g.height, scaled ? 0 : 24, g.gles)) return;
+        // Read only by the copy into the window, texel for pixel.
+        glBindTexture(GL_TEXTURE_2D, g.main.color);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     const Scene& scene = Engine::current().scene();
     // The platform's strip below the view starts black; whatever it shows is drawn over it.
@@ -1400,10 +1430,7 @@ void GLRenderer::drawFrame() {
         g.shadowPending = nullptr;
     }
     if (!g.offscreen) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.main.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, g.width, g.height, 0, 0, g.width, g.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        g.presentMain();
         w->swap();
     }
     if (++g.frames % 120 == 0) g.sweep();
