@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
 #include "platform/services/websocket.h"
+#include "platform/ui/font_cache.h"
 #include "autoplay/autoplay_run.h"
 #include "content/game_scene.h"
 #include "ui/menu_buttons.h"
@@ -358,12 +360,26 @@ int runWindow(const Options& o) {
         logLine("zellik: no display; use --headless or set SDL_VIDEODRIVER");
         return 1;
     }
+    // While SDL connects to the display and the GL driver starts, another thread does what
+    // needs no window: it loads the driver's libraries, opens the sound device and looks the
+    // fonts up. What writes the environment is done before it starts and after it ends.
+    std::optional<Window::NoBusAutostart> noBus(std::in_place);
+    AudioSystem::prepareEnvironment();
+    std::optional<AudioSystem::Opened> sound;
+    std::thread early([&sound] {
+        Window::preloadDriver();
+        sound.emplace(AudioSystem::open(AudioSystem::Backend::OpenAL));
+        ui::FontCache::global();
+    });
     Window window;
     Window::Options wo;
     wo.width = o.width;
     wo.height = o.height;
     wo.fullscreen = o.fullscreen;
-    if (!window.open(wo)) {
+    const bool opened = window.open(wo);
+    early.join();
+    noBus.reset();
+    if (!opened) {
         logLine("zellik: no window could be opened; try --headless");
         return 1;
     }
@@ -374,7 +390,7 @@ int runWindow(const Options& o) {
     } deviceScope;
     Engine engine({false, 1.0 / 60.0});
     engine.input().setScreenSize(window.width(), window.height());
-    installSubsystems(engine, false, &window);
+    installSubsystems(engine, window, std::move(*sound));
     installAdNetwork(engine, adNetworkOf(o, true));
     GameScene gs = buildGameScene(engine);
     offerLocalRanking(engine, gs);
