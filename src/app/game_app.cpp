@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -366,18 +367,25 @@ int runWindow(const Options& o) {
     std::optional<Window::NoBusAutostart> noBus(std::in_place);
     AudioSystem::prepareEnvironment();
     std::optional<AudioSystem::Opened> sound;
-    std::thread early([&sound] {
+    auto prepare = [&sound] {
         Window::preloadDriver();
         sound.emplace(AudioSystem::open(AudioSystem::Backend::OpenAL));
         ui::FontCache::global();
-    });
+    };
+    std::thread early;
+    try {
+        early = std::thread(prepare);
+    } catch (const std::system_error& e) {
+        logLine(std::string("zellik: no thread to prepare the start on (") + e.what() + "); preparing here");
+        prepare();
+    }
     Window window;
     Window::Options wo;
     wo.width = o.width;
     wo.height = o.height;
     wo.fullscreen = o.fullscreen;
     const bool opened = window.open(wo);
-    early.join();
+    if (early.joinable()) early.join();
     noBus.reset();
     if (!opened) {
         logLine("zellik: no window could be opened; try --headless");

@@ -86,8 +86,9 @@ void Window::preloadDriver() {
     // only counts one more user.
     void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!gl) return;
-    // Mesa's drivers sit in dri/ beside the library, or in the first folder the user names;
-    // every driver of a Mesa build is one file under several names, the software one among them.
+    // Mesa's drivers sit in dri/ beside the library, or in the first folder the user names (as
+    // Mesa's loader reads it); a Mesa build has its drivers in one file under several names, the
+    // software one among them, so loading that one serves a GPU's driver too.
     std::string dir;
     if (const char* paths = std::getenv("LIBGL_DRIVERS_PATH"); paths && *paths) {
         dir = std::string(paths).substr(0, std::string(paths).find(':'));
@@ -104,13 +105,16 @@ void Window::preloadDriver() {
 Window::NoBusAutostart::NoBusAutostart() {
 #if defined(__linux__) && !defined(__ANDROID__)
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    hadEmpty_ = bus && !*bus;
     if (!bus || !*bus) set_ = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
 #endif
 }
 
 Window::NoBusAutostart::~NoBusAutostart() {
 #if defined(__linux__) && !defined(__ANDROID__)
-    if (set_) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!set_) return;
+    if (hadEmpty_) setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 #endif
 }
 

@@ -52,6 +52,7 @@ public:
 
     private:
         bool set_ = false;
+        bool hadEmpty_ = false;
     };
     void close();
     bool isOpen() const { return window_ != nullptr; }

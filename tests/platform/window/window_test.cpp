@@ -152,6 +152,13 @@ TEST(WindowStart, NoBusAutostartOnlyFillsAMissingAddressAndOnlyWhileAlive) {
         EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/run/user/1/bus");
     }
     EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/run/user/1/bus");
+    setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);  // set but empty: no bus either, and kept as it was
+    {
+        Window::NoBusAutostart scope;
+        EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+    }
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "");
     if (had) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
     else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
