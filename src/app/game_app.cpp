@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -37,6 +39,7 @@
 #include "platform/services/prefs.h"
 #include "platform/services/random.h"
 #include "platform/services/websocket.h"
+#include "platform/ui/font_cache.h"
 #include "autoplay/autoplay_run.h"
 #include "content/game_scene.h"
 #include "ui/menu_buttons.h"
@@ -358,12 +361,33 @@ int runWindow(const Options& o) {
         logLine("zellik: no display; use --headless or set SDL_VIDEODRIVER");
         return 1;
     }
+    // While SDL connects to the display and the GL driver starts, another thread does what
+    // needs no window: it loads the driver's libraries, opens the sound device and looks the
+    // fonts up. What writes the environment is done before it starts and after it ends.
+    std::optional<Window::NoBusAutostart> noBus(std::in_place);
+    AudioSystem::prepareEnvironment();
+    std::optional<AudioSystem::Opened> sound;
+    auto prepare = [&sound] {
+        Window::preloadDriver();
+        sound.emplace(AudioSystem::open(AudioSystem::Backend::OpenAL));
+        ui::FontCache::global();
+    };
+    std::thread early;
+    try {
+        early = std::thread(prepare);
+    } catch (const std::system_error& e) {
+        logLine(std::string("zellik: no thread to prepare the start on (") + e.what() + "); preparing here");
+        prepare();
+    }
     Window window;
     Window::Options wo;
     wo.width = o.width;
     wo.height = o.height;
     wo.fullscreen = o.fullscreen;
-    if (!window.open(wo)) {
+    const bool opened = window.open(wo);
+    if (early.joinable()) early.join();
+    noBus.reset();
+    if (!opened) {
         logLine("zellik: no window could be opened; try --headless");
         return 1;
     }
@@ -374,7 +398,7 @@ int runWindow(const Options& o) {
     } deviceScope;
     Engine engine({false, 1.0 / 60.0});
     engine.input().setScreenSize(window.width(), window.height());
-    installSubsystems(engine, false, &window);
+    installSubsystems(engine, window, std::move(*sound));
     installAdNetwork(engine, adNetworkOf(o, true));
     GameScene gs = buildGameScene(engine);
     offerLocalRanking(engine, gs);

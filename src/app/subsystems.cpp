@@ -14,7 +14,9 @@
 
 namespace zk {
 
-void installSubsystems(Engine& engine, bool headless, Window* window, bool recordSound) {
+namespace {
+
+void installBeforeSound(Engine& engine) {
     PhysicsWorld& physics = engine.addSubsystem<PhysicsWorld>();
     physics.setGravity(Vec3(0, -9.81f, 0));
     // Ghosts and UI objects meet nothing; a turbine meets only the gadgets (it explodes on what
@@ -29,6 +31,12 @@ void installSubsystems(Engine& engine, bool headless, Window* window, bool recor
     http.caFile = gameSettings().rankingCa;
     engine.addSubsystem<HttpClient>(http);
     engine.addSubsystem<WebSocketNetwork>();
+}
+
+}  // namespace
+
+void installSubsystems(Engine& engine, bool headless, Window* window, bool recordSound) {
+    installBeforeSound(engine);
     engine.addSubsystem<AudioSystem>(recordSound ? AudioSystem::Backend::Loopback
                                      : headless  ? AudioSystem::Backend::Null
                                                  : AudioSystem::Backend::OpenAL);
@@ -41,6 +49,12 @@ void installSubsystems(Engine& engine, bool headless, Window* window, bool recor
 void installAdNetwork(Engine& engine, AdNetworkKind kind) {
     if (kind == AdNetworkKind::House) engine.addSubsystem<HouseAdNetwork>();
     else if (kind == AdNetworkKind::Test) engine.addSubsystem<TestAdNetwork>(2.0);
+}
+
+void installSubsystems(Engine& engine, Window& window, AudioSystem::Opened sound) {
+    installBeforeSound(engine);
+    engine.addSubsystem<AudioSystem>(std::move(sound));
+    engine.addSubsystem<GLRenderer>(window);
 }
 
 }  // namespace zk

@@ -1,5 +1,7 @@
 #pragma once
 // The engine's subsystems as the game uses them.
+#include "platform/audio/audio.h"
+
 namespace zk {
 
 class Engine;
@@ -10,6 +12,9 @@ class Window;
 // loopback device, which mixes everything into memory as AudioSystem::render is called (the
 // mix's measurements use it).
 void installSubsystems(Engine& engine, bool headless, Window* window = nullptr, bool recordSound = false);
+// The same, with the sound device opened already (AudioSystem::open, perhaps on another thread
+// while the window opened).
+void installSubsystems(Engine& engine, Window& window, AudioSystem::Opened sound);
 
 // The ad network of a run, installed before the scene is built: none, the game's own house ads,
 // or the test network (every ad loads at once and closes itself after 2 s).

@@ -94,12 +94,16 @@ protected:
     void SetUp() override {
         SettingsScreen::SetUp();
         device = nullptr;
-        Device::install(std::make_unique<SdlDevice>());  // starts SDL's controller support
+        Device::install(std::make_unique<SdlDevice>());
+        // The device starts SDL's controller support with its first rumble; the virtual pad
+        // needs it before that.
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         plugIn();
     }
     void TearDown() override {
         unplug();
         SettingsScreen::TearDown();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     void plugIn() {
         SDL_VirtualJoystickDesc d;
@@ -161,6 +165,19 @@ TEST_F(ControllerRumble, VibrationOffSilencesTheControllerAndOnReachesIt) {
     plugIn();
     Vibrations::peek();
     EXPECT_EQ(felt(), 3u);
+}
+
+// Looking for controllers waits for the first vibration: a window's start does not pay for it.
+TEST(SdlDeviceStart, ControllerSupportStartsWithTheFirstVibration) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    {
+        SdlDevice device;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+        device.vibrate(10);
+        EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+        device.vibrate(10);  // started once
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << "the device stops what it started";
 }
 
 TEST_F(SettingsScreen, OnlyAStoredOneCountsAsVibrationOn) {

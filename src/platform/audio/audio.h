@@ -206,8 +206,32 @@ public:
     static constexpr int kMaxVoices = 64;
     static constexpr int kLoopbackChannels = 2;  // render() writes interleaved stereo
 
+    // A backend opened ahead of the system that plays on it. Opening OpenAL's device starts its
+    // mixer, some milliseconds that can pass on another thread while the window opens.
+    class Opened {
+    public:
+        Opened(Opened&&) noexcept;
+        Opened& operator=(Opened&&) noexcept;
+        ~Opened();
+        Backend backend() const { return backend_; }
+
+    private:
+        friend class AudioSystem;
+        Opened();
+        Backend backend_ = Backend::Null;
+        std::unique_ptr<audio_detail::Driver> driver_;
+    };
+    // Opens the preferred backend, or Null (silent, full state) when no device opens. Any thread,
+    // once prepareEnvironment() ran on the main thread before other threads started.
+    static Opened open(Backend preferred);
+    // Sets what the sound library reads from the environment at its start. Writes the
+    // environment (only the first time): call it before starting threads that read it.
+    static void prepareEnvironment();
+
     // Opens the preferred backend; falls back to Null (silent, full state) when no device opens.
     explicit AudioSystem(Backend preferred = Backend::OpenAL);
+    // On a backend opened ahead.
+    explicit AudioSystem(Opened opened);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;

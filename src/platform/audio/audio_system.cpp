@@ -20,13 +20,33 @@ const char* backendName(AudioSystem::Backend b) {
 unsigned long long frameNow() { return Engine::hasCurrent() ? Engine::current().time().frameCount : 0; }
 }  // namespace
 
-AudioSystem::AudioSystem(Backend preferred) {
+AudioSystem::Opened::Opened() = default;
+AudioSystem::Opened::Opened(Opened&&) noexcept = default;
+AudioSystem::Opened& AudioSystem::Opened::operator=(Opened&&) noexcept = default;
+AudioSystem::Opened::~Opened() = default;
+
+AudioSystem::Opened AudioSystem::open(Backend preferred) {
+    Opened o;
     if (preferred != Backend::Null) {
-        driver_ = audio_detail::makeOpenALDriver(preferred == Backend::Loopback);
-        if (driver_) backend_ = preferred;
+        o.driver_ = audio_detail::makeOpenALDriver(preferred == Backend::Loopback);
+        if (o.driver_) o.backend_ = preferred;
     }
-    if (!driver_) {
+    if (!o.driver_) {
         if (preferred != Backend::Null) logLine(std::string("audio: using the silent backend instead of ") + backendName(preferred));
+        o.driver_ = audio_detail::makeNullDriver();
+        o.backend_ = Backend::Null;
+    }
+    return o;
+}
+
+void AudioSystem::prepareEnvironment() { audio_detail::setOpenALEnvironment(); }
+
+AudioSystem::AudioSystem(Backend preferred) : AudioSystem(open(preferred)) {}
+
+AudioSystem::AudioSystem(Opened opened) : backend_(opened.backend_), driver_(std::move(opened.driver_)) {
+    // An Opened is only ever made by open(), which always leaves a driver in it; one moved from
+    // before gets the silent backend.
+    if (!driver_) {
         driver_ = audio_detail::makeNullDriver();
         backend_ = Backend::Null;
     }

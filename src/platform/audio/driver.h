@@ -42,6 +42,8 @@ protected:
 };
 
 std::unique_ptr<Driver> makeNullDriver();
+// What OpenAL reads from the environment at its start (a quiet log unless the user set one).
+void setOpenALEnvironment();
 // nullptr (with a log line) when the device or its context cannot be opened.
 std::unique_ptr<Driver> makeOpenALDriver(bool loopback);
 

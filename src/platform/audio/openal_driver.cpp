@@ -223,9 +223,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Driver> makeOpenALDriver(bool loopback) {
-    // OpenAL Soft reads its log level when it first initialises; keep a level set by the user.
+void setOpenALEnvironment() {
+    // OpenAL Soft reads its log level when it first initialises; keep a level set by the user
+    // (then nothing is written).
     setenv("ALSOFT_LOGLEVEL", "0", 0);
+}
+
+std::unique_ptr<Driver> makeOpenALDriver(bool loopback) {
+    setOpenALEnvironment();
     ALCdevice* dev = nullptr;
     LPALCRENDERSAMPLESSOFT render = nullptr;
     std::vector<ALCint> attrs;

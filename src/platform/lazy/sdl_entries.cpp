@@ -48,6 +48,7 @@ ZK_LAZY_ENTRY(sdl2, int, SDL_SetWindowFullscreen, (SDL_Window *window, Uint32 fl
 ZK_LAZY_VOID(sdl2, SDL_StartTextInput, (), ())
 ZK_LAZY_VOID(sdl2, SDL_StopTextInput, (), ())
 ZK_LAZY_VOID(sdl2, SDL_UnlockSurface, (SDL_Surface *surface), (surface))
+ZK_LAZY_ENTRY(sdl2, Uint32, SDL_WasInit, (Uint32 flags), (flags), 0)
 ZK_LAZY_VOID(sdl2, SDL_free, (void *mem), (mem))
 ZK_LAZY_ENTRY(sdl2, char*, SDL_getenv, (const char *name), (name), nullptr)
 ZK_LAZY_ENTRY(sdl2, void*, SDL_memset, (void *dst, int c, size_t len), (dst, c, len), std::memset(dst, c, len))

@@ -1405,22 +1405,18 @@ void GLRenderer::drawFrame() {
         }
         drawCalls_ += g.drawCamera(scene, *cam, *t, t == &g.scene3d ? float(sh) / g.height : 1.0f);
     }
-    if (apart && sceneDrawn && !scaled) {
-        // Same size: copied as it is, above the platform's bottom strip.
-        const int strip = std::clamp(Engine::current().input().viewInsetBottom(), 0, g.height - 1);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, g.scene3d.fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, view.fbo);
-        glDisable(GL_SCISSOR_TEST);
-        glBlitFramebuffer(0, strip, g.width, g.height, 0, strip, g.width, g.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
-    } else if (scaled && sceneDrawn) {
+    if (apart && sceneDrawn) {
         // Above the platform's bottom strip only: the strip keeps what was drawn for it.
         const int strip = std::clamp(Engine::current().input().viewInsetBottom(), 0, g.height - 1);
         const int stripScaled = std::clamp(int(std::lround(strip * float(sh) / g.height)), 0, sh - 1);
-        // One filtered quad over the view, a plain texture read and no blending. With
-        // the view's picture stored blue-first and no depth buffer beside it, llvmpipe draws
-        // such a quad on its fast path for plain textured rectangles: about half the time of
-        // the general one (which an oversized triangle or a depth buffer sends it down).
+        // One quad over the view, a plain texture read and no blending: filtered when scaled up,
+        // texel for pixel when the sizes match. With the view's picture stored blue-first and no
+        // depth buffer beside it, llvmpipe draws such a quad on its fast path for plain textured
+        // rectangles: about half the time of the general one (which an oversized triangle or a
+        // depth buffer sends it down). A framebuffer blit would copy the same, but llvmpipe
+        // carries it out with shaders of its own built afresh at every start (some 50 ms before
+        // the first frame shows), where the upscale program's come from the driver's cache.
+        const GLint filter = scaled ? GL_LINEAR : GL_NEAREST;
         glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
         glViewport(0, strip, g.width, g.height - strip);
         glDisable(GL_DEPTH_TEST);
@@ -1431,6 +1427,8 @@ void GLRenderer::drawFrame() {
         glUniform1i(g.upscale.tex, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, g.scene3d.color);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         const float v0 = float(stripScaled) / sh;
         const Color white(1);
         const SpriteVertex quad[4] = {{{0, 0, 0}, {0, v0}, white},

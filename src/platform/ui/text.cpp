@@ -41,6 +41,7 @@ struct FontFace {
     TTF_Font* font = nullptr;
     uint64_t id = 0;  // never reused, unlike the pointer: keys the table of recent widths
     bool summableChecked = false;
+    int summableAsks = 0;  // summable strings measured before the check
     SummableWidths summable;
 };
 
@@ -171,6 +172,10 @@ int summedWidth(FontFace& face, const std::string& s) {
     for (char c : s)
         if (c <= 0 || !std::memchr(kSummable, c, kSummableCount)) return -1;
     if (!face.summableChecked) {
+        // The check shapes some 700 strings (a couple of milliseconds a face): a string that
+        // stays as it is (a level number, a price) is measured once and remembered, so the
+        // first one is shaped like any other; the check waits for a second, as a counter asks.
+        if (++face.summableAsks < 2) return -1;
         face.summable = checkSummable(face.font);
         face.summableChecked = true;
     }

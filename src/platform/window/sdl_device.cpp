@@ -6,10 +6,17 @@
 
 namespace zk {
 
-SdlDevice::SdlDevice() {
-    // Controllers are optional: without the subsystem a vibration is simply not felt.
+SdlDevice::SdlDevice() = default;
+
+bool SdlDevice::startControllers() {
+    // Controllers are optional: without the subsystem a vibration is simply not felt. It starts
+    // with the first vibration, not with the window: looking for controllers takes a few
+    // milliseconds of every start, and most players never have one rumble.
+    if (triedStart_) return started_;
+    triedStart_ = true;
     started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!started_) logLine(std::string("device: no game controller support: ") + SDL_GetError());
+    return started_;
 }
 
 SdlDevice::~SdlDevice() {
@@ -22,7 +29,7 @@ void* SdlDevice::controller() {
     if (c && SDL_GameControllerGetAttached(c)) return c;
     if (c) SDL_GameControllerClose(c);
     controller_ = nullptr;
-    if (!started_) return nullptr;
+    if (!startControllers()) return nullptr;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         if (!SDL_IsGameController(i)) continue;
         if ((controller_ = SDL_GameControllerOpen(i))) break;

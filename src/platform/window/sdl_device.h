@@ -20,7 +20,9 @@ public:
 private:
     // The controller to rumble, opened on demand and dropped once unplugged.
     void* controller();
+    bool startControllers();
     void* controller_ = nullptr;  // SDL_GameController*
+    bool triedStart_ = false;
     bool started_ = false;
 };
 

@@ -9,12 +9,15 @@
 #define ZK_LEAK_CHECKED 1
 #endif
 #endif
-#ifdef ZK_LEAK_CHECKED
 #include <dlfcn.h>
+#include <unistd.h>
+#ifdef ZK_LEAK_CHECKED
 #include <link.h>
-
-#include <cstring>
 #endif
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/loop/input.h"
 #include "platform/services/log.h"
@@ -70,6 +73,51 @@ bool Window::displayAvailable() {
     return false;
 #else
     return true;  // the system's own display
+#endif
+}
+
+void Window::preloadDriver() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    // Only where SDL opens the window through X11 (the off-screen driver goes through EGL).
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver && std::strcmp(driver, "x11") != 0) return;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return;
+    // NVIDIA's own driver serves GL there: Mesa's would be loaded for nothing.
+    if (access("/proc/driver/nvidia/version", F_OK) == 0) return;
+    // The flags are those SDL and Mesa's loader open them with, so their own opening later
+    // only counts one more user.
+    void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!gl) return;
+    // Mesa's drivers sit in dri/ beside the library, or in the first folder the user names (as
+    // Mesa's loader reads it); a Mesa build has its drivers in one file under several names, the
+    // software one among them, so loading that one serves a GPU's driver too.
+    std::string dir;
+    if (const char* paths = std::getenv("LIBGL_DRIVERS_PATH"); paths && *paths) {
+        dir = std::string(paths).substr(0, std::string(paths).find(':'));
+    } else {
+        char origin[PATH_MAX] = {};
+        if (dlinfo(gl, RTLD_DI_ORIGIN, origin) != 0) return;
+        dir = std::string(origin) + "/dri";
+    }
+    if (dir.empty()) return;
+    dlopen((dir + "/swrast_dri.so").c_str(), RTLD_NOW | RTLD_GLOBAL);  // absent: nothing lost
+#endif
+}
+
+Window::NoBusAutostart::NoBusAutostart() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    hadEmpty_ = bus && !*bus;
+    if (!bus || !*bus) set_ = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
+#endif
+}
+
+Window::NoBusAutostart::~NoBusAutostart() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (!set_) return;
+    if (hadEmpty_) setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 #endif
 }
 

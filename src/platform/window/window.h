@@ -32,6 +32,28 @@ public:
     // driver was chosen (SDL_VIDEODRIVER): SDL would then fall back to its off-screen driver and
     // the window would run where nobody can see it.
     static bool displayAvailable();
+    // Loads the OpenGL library and Mesa's driver, as opening a window on X11 would, so that a
+    // window opened meanwhile on another thread finds them loaded: some 40 ms of the dynamic
+    // loader (the driver's shader compiler is large) that can pass while SDL connects to the
+    // display. Nothing when the window would not go through GLX or the files are not there;
+    // the libraries stay loaded (the window's context would hold them anyway). Any thread.
+    static void preloadDriver();
+
+    // SDL's video start asks the session's D-Bus (screen saver, input methods). With no session
+    // bus in the environment, libdbus would try to start one (dbus-launch) and wait for it. While
+    // alive, the environment says there is none; it is as it was once this goes. It writes the
+    // environment: make it before other threads start, end it after they were joined.
+    class NoBusAutostart {
+    public:
+        NoBusAutostart();
+        ~NoBusAutostart();
+        NoBusAutostart(const NoBusAutostart&) = delete;
+        NoBusAutostart& operator=(const NoBusAutostart&) = delete;
+
+    private:
+        bool set_ = false;
+        bool hadEmpty_ = false;
+    };
     void close();
     bool isOpen() const { return window_ != nullptr; }
 

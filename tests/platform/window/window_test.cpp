@@ -2,6 +2,9 @@
 // pollEvents as pointer, key and text input in drawable pixels with y from the bottom.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <SDL.h>
 
 #include "platform/loop/engine.h"
@@ -129,6 +132,35 @@ TEST_F(WindowEvents, QuitEndsTheLoop) {
     EXPECT_FALSE(window.pollEvents(engine.input()));
     window.close();
     EXPECT_FALSE(window.pollEvents(engine.input()));
+}
+
+// SDL's start must not make libdbus start a session bus: while the scope lives, a missing
+// address reads as none; an address the user has is left alone; afterwards all is as before.
+TEST(WindowStart, NoBusAutostartOnlyFillsAMissingAddressAndOnlyWhileAlive) {
+    const char* had = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string saved = had ? had : "";
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    {
+        Window::NoBusAutostart scope;
+        ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+        EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+    }
+    EXPECT_EQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1/bus", 1);
+    {
+        Window::NoBusAutostart scope;
+        EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/run/user/1/bus");
+    }
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "unix:path=/run/user/1/bus");
+    setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);  // set but empty: no bus either, and kept as it was
+    {
+        Window::NoBusAutostart scope;
+        EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "disabled:");
+    }
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr);
+    EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "");
+    if (had) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace
