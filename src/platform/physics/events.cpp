@@ -16,7 +16,8 @@ constexpr float kSolidSlop = 0.01f;
 
 void addHit(std::vector<PairHit>& out, ColliderRec* c0, ColliderRec* c1, bool trigger, float depth,
             const Vec3& point, const Vec3& normalTo0) {
-    PairHit h;
+    // Filled in place: a copy of a hit built field by field on the stack stalls on its stores.
+    PairHit& h = out.emplace_back();
     h.lo = std::min(c0->id, c1->id);
     h.hi = std::max(c0->id, c1->id);
     h.key = pairKey(h.lo, h.hi);
@@ -24,7 +25,6 @@ void addHit(std::vector<PairHit>& out, ColliderRec* c0, ColliderRec* c1, bool tr
     h.depth = depth;
     h.point = point;
     h.normalToLo = c0->id == h.lo ? normalTo0 : -normalTo0;
-    out.push_back(h);
 }
 
 }  // namespace
@@ -68,16 +68,26 @@ void WorldImpl::collectPairs(std::vector<PairHit>& out) {
 
 namespace {
 // Every trigger a swept sphere crosses between two poses.
+// A trigger the body already touches by Bullet's contacts is not swept: the pair is reported
+// either way (only which hit of the two describes it would differ, and a trigger's callbacks
+// are given the other collider alone).
 struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
     const WorldImpl* world;
     const ObjTag* self;
+    uint32_t selfId = 0;                 // the body's collider
+    const PairHit* found = nullptr;      // the pairs from the contacts, unsorted
+    size_t foundCount = 0;
     std::vector<std::pair<ColliderRec*, btVector3>>* hits;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         auto* t = static_cast<const ObjTag*>(o->getUserPointer());
         if (!t || !t->trigger || !t->collider) return false;
         if (!(world->masks[self->layer & 31] >> (t->layer & 31) & 1u)) return false;
-        return world->pairAllowed(*self, *t);
+        if (!world->pairAllowed(*self, *t)) return false;
+        const uint64_t key = pairKey(selfId, t->collider->id);
+        for (size_t i = 0; i < foundCount; ++i)
+            if (found[i].key == key) return false;
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         auto* t = static_cast<const ObjTag*>(r.m_hitCollisionObject->getUserPointer());
@@ -98,20 +108,23 @@ void WorldImpl::sweepTriggers(std::vector<PairHit>& out) {
         const btTransform& to = b->rb->getWorldTransform();
         const float motion = (to.getOrigin() - from.getOrigin()).length();
         if (motion < b->rb->getCcdMotionThreshold() || b->children.empty()) continue;
+        ColliderRec* mine = nullptr;
+        for (ColliderRec* c : b->children)
+            if (c) { mine = c; break; }
+        if (!mine) continue;
         const float radius = b->rb->getCcdSweptSphereRadius();
         btSphereShape sphere(radius);
         TriggerSweep cb;
         cb.world = this;
         cb.self = &b->tag;
+        cb.selfId = mine->id;
+        cb.found = out.data();
+        cb.foundCount = out.size();
         sweepHits.clear();
         cb.hits = &sweepHits;
         btTransform f(btQuaternion::getIdentity(), from.getOrigin());
         btTransform t(btQuaternion::getIdentity(), to.getOrigin());
         world.convexSweepTest(&sphere, f, t, cb);
-        ColliderRec* mine = nullptr;
-        for (ColliderRec* c : b->children)
-            if (c) { mine = c; break; }
-        if (!mine) continue;
         const Vec3 dir = zk3((to.getOrigin() - from.getOrigin()) / motion);
         for (auto& [trig, pt] : sweepHits) addHit(out, mine, trig, true, 0, zk3(pt), -dir);
     }

@@ -234,8 +234,9 @@ void WorldImpl::applyHingeSettings(JointRec* j) {
     const float rate = kHingeSign * glm::radians(h->motor.targetVelocity);
     c->enableAngularMotor(h->useMotor, rate, std::max(0.0f, h->motor.force) * float(dt));
     if (h->useMotor) {
-        j->bodyA->rb->activate(true);
-        if (j->bodyB) j->bodyB->rb->activate(true);
+        // A held body is not woken: it sleeps while still, with the velocity of its last move.
+        for (BodyRec* b : {j->bodyA, j->bodyB})
+            if (b && !b->rb->isStaticOrKinematicObject()) b->rb->activate(true);
     }
 }
 

@@ -90,6 +90,7 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
     gContactAddedCallback = combineMaterials;
     awakeKinematic.reserve(256);
+    awakeHeld.reserve(64);
     spareBodies.reserve(256);
     joints.reserve(64);
     spareJoints.reserve(64);
@@ -231,6 +232,7 @@ void WorldImpl::removeBody(BodyRec* b) {
     // Its colliders stay registered; they look for another body (or turn static) before the next
     // step. Their shapes stay too: the body that pointed at them goes now.
     while (!b->colliders.empty()) detach(b->colliders.back());
+    unlistHeld(b);
     if (b->inWorld) world.removeRigidBody(b->rb.get());
     b->inWorld = false;
     r->rec_.value = nullptr;
@@ -665,6 +667,10 @@ void WorldImpl::rebuildBody(BodyRec* b) {
     b->refilter = false;
     b->seenPose = obj.poseVersion();
     b->tag.movedStep = stepNo;
+    if (dyn)
+        unlistHeld(b);
+    else
+        wakeHeld(b);
 }
 
 void WorldImpl::refilterNow(BodyRec* b) {
@@ -693,6 +699,7 @@ void WorldImpl::syncBodyIn(BodyRec* b) {
     if (!finitePose(T, obj)) return;
     rb->setWorldTransform(T);
     b->tag.movedStep = stepNo;
+    if (!b->dynamicInBullet) wakeHeld(b);
     if (b->dynamicInBullet) {
         // Moved by game code: a teleport that keeps the velocity.
         rb->setInterpolationWorldTransform(T);
@@ -761,6 +768,32 @@ void WorldImpl::sleepStillOwn() {
         c->ownAwake = false;
     }
     awakeKinematic.resize(keep);
+    keep = 0;
+    for (BodyRec* b : awakeHeld) {
+        if (b->tag.movedStep == stepNo) {
+            awakeHeld[keep++] = b;
+            continue;
+        }
+        btRigidBody* rb = b->rb.get();
+        rb->saveKinematicState(btScalar(dt));
+        rb->forceActivationState(ISLAND_SLEEPING);
+        b->heldAwake = false;
+    }
+    awakeHeld.resize(keep);
+}
+
+// A kinematic body moved (or built) this step: Bullet works out its velocity from the move.
+void WorldImpl::wakeHeld(BodyRec* b) {
+    if (b->heldAwake) return;
+    b->rb->forceActivationState(DISABLE_DEACTIVATION);
+    b->heldAwake = true;
+    awakeHeld.push_back(b);
+}
+
+void WorldImpl::unlistHeld(BodyRec* b) {
+    if (!b->heldAwake) return;
+    b->heldAwake = false;
+    awakeHeld.erase(std::find(awakeHeld.begin(), awakeHeld.end(), b));
 }
 
 void WorldImpl::updateOwn(ColliderRec* c) {

@@ -138,6 +138,7 @@ struct BodyRec {
     bool dynamicInBullet = false;   // the Bullet body is currently built as a dynamic body
     bool structureDirty = true;
     bool refilter = false;
+    bool heldAwake = false;  // kinematic and listed in WorldImpl::awakeHeld
     uint32_t seenPose = 0;
     int layer = 0;
     Vec3 comLocal{0};      // centre of mass in the object's local (scaled) frame
@@ -267,11 +268,16 @@ struct WorldImpl : btOverlapFilterCallback {
     // their velocity and bounds nor tests them against other still objects; they are listed here
     // so the check for ones that stopped does not walk every collider.
     std::vector<ColliderRec*> awakeKinematic;
+    // The same for kinematic bodies (the hub's, the initial block's): awake in a step that moves
+    // them, asleep from the first that does not.
+    std::vector<BodyRec*> awakeHeld;
 
     // Neither dynamic nor placed this step: its contacts with other still objects stand as they are.
     bool still(const ObjTag* t) const { return t && !t->dynamic && t->movedStep != stepNo; }
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
     void wakeOwn(ColliderRec* c);
+    void wakeHeld(BodyRec* b);
+    void unlistHeld(BodyRec* b);
     void sleepStillOwn();
 
     // ---- btOverlapFilterCallback ----
