@@ -251,6 +251,7 @@ void WorldImpl::addCollider(Collider* comp) {
     c->world = this;
     c->id = nextId++;
     c->comp = comp;
+    c->obj = &comp->gameObject();
     c->tag.collider = c;
     c->layer = comp->gameObject().layer();
     c->parentSeen = comp->gameObject().parent();
@@ -389,7 +390,7 @@ void WorldImpl::refreshAttachments() {
 
 void WorldImpl::checkCollider(ColliderRec* c) {
     Collider* comp = c->comp;
-    GameObject& obj = comp->gameObject();
+    GameObject& obj = *c->obj;
     c->poseNow = obj.poseVersion();
     if (c->poseNow != c->seenPose) {
         const Vec3 s = lossyScale(obj);
@@ -881,7 +882,18 @@ void WorldImpl::sync(double stepDt) {
         for (auto& c : colliders) c->ownDirty = true;
     }
     refreshAttachments();
-    for (auto& c : colliders) checkCollider(c.get());
+    // The records, components and objects of a level's colliders lie all over the heap: ask for
+    // the next ones while checking this one.
+    const size_t n = colliders.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 4 < n) __builtin_prefetch(colliders[i + 4].get());
+        if (i + 2 < n) {
+            const ColliderRec* next = colliders[i + 2].get();
+            __builtin_prefetch(next->comp);
+            __builtin_prefetch(next->obj);
+        }
+        checkCollider(colliders[i].get());
+    }
     for (auto& b : bodies) {
         applyTuning(b.get());
         const int layer = b->comp->gameObject().layer();

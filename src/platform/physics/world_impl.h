@@ -89,39 +89,42 @@ void installBulletMemory();
 void keepBulletScratch();
 
 struct ColliderRec {
+    // What every step reads comes first, together (the rest only when something changed).
+    Collider* comp = nullptr;
+    GameObject* obj = nullptr;        // the collider's object
+    uint32_t seenPose = 0;
+    uint32_t poseNow = 0;              // the object's pose version as read at the start of this sync
+    bool trigger = false;
+    bool shapeDirty = true;
+    bool inCompound = false;
+    bool ownInWorld = false;
+    bool ownDirty = true;              // own object needs (re)adding with new flags or filter
+    bool ownKinematic = false;
+    int layer = 0;
+    Vec3 center{0};
+    float friction = 0.6f, bounciness = 0;
+    ColliderShape desc;               // what the shape was built from
+    BodyRec* body = nullptr;          // the body it belongs to, or nullptr
+
     WorldImpl* world = nullptr;
     uint32_t id = 0;                  // a new one each time it joins the world
     // Out of the world (object inactive or collider disabled) but kept built, so switching block
     // objects back on costs no allocation. Lives in WorldImpl::parked meanwhile.
     bool parked = false;
-    Collider* comp = nullptr;
-    BodyRec* body = nullptr;          // the body it belongs to, or nullptr
     GameObject* parentSeen = nullptr;  // the object's parent when the body was last looked up
 
-    // The shape as built, and what it was built from.
+    // The shape as built, and what else it was built from.
     std::unique_ptr<btCollisionShape> shape;
-    ColliderShape desc;
     std::vector<Vec3> points;
-    Vec3 center{0};
     Vec3 scale{1};
-    bool trigger = false;
-    float friction = 0.6f, bounciness = 0;
     float volume = 0;
-    bool shapeDirty = true;
 
-    // Either a child of its body's compound, or its own object.
-    bool inCompound = false;
+    // Either a child of its body's compound (inCompound), or its own object.
     int childIndex = -1;
     btTransform childTransform;       // relative to the body's centre-of-mass frame
     std::unique_ptr<btRigidBody> own;
-    bool ownInWorld = false;
-    bool ownKinematic = false;
     bool ownAwake = false;             // kinematic own object listed in WorldImpl::awakeKinematic
     ObjTag tag;
-    int layer = 0;
-    uint32_t seenPose = 0;
-    uint32_t poseNow = 0;              // the object's pose version as read at the start of this sync
-    bool ownDirty = true;              // own object needs (re)adding with new flags or filter
 };
 
 struct BodyRec {
