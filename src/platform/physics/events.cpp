@@ -25,6 +25,8 @@ void addHit(std::vector<PairHit>& out, ColliderRec* c0, ColliderRec* c1, bool tr
     h.depth = depth;
     h.point = point;
     h.normalToLo = c0->id == h.lo ? normalTo0 : -normalTo0;
+    h.recLo = c0->id == h.lo ? c0 : c1;
+    h.recHi = c0->id == h.lo ? c1 : c0;
 }
 
 }  // namespace
@@ -177,7 +179,11 @@ void WorldImpl::dispatchEvents() {
         Rigidbody* body;
         Vec3 velocity;
     };
+    // Until a collider leaves the world (in a callback), every record named here is live and
+    // nothing needs looking up.
+    const uint32_t left = collidersLeft;
     auto live = [&](const Side& s) {
+        if (collidersLeft == left) return true;
         const ColliderRec* c = liveCollider(s.id);
         return c && c->comp == s.collider;
     };
@@ -197,7 +203,11 @@ void WorldImpl::dispatchEvents() {
     for (const Event& e : evs) {
         // A pair whose side left the world during an earlier event of this step is not reported;
         // once an event is under way, each side hears it while it is itself still in the world.
-        const ColliderRec* recs[2] = {liveCollider(e.hit.lo), liveCollider(e.hit.hi)};
+        const ColliderRec* recs[2] = {e.hit.recLo, e.hit.recHi};
+        if (collidersLeft != left) {
+            recs[0] = liveCollider(e.hit.lo);
+            recs[1] = liveCollider(e.hit.hi);
+        }
         if (!recs[0] || !recs[1]) continue;
         if (e.type == Event::Type::Stay && !hearsStay(recs[0], e.hit.trigger) && !hearsStay(recs[1], e.hit.trigger))
             continue;

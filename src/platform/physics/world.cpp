@@ -91,6 +91,7 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     gContactAddedCallback = combineMaterials;
     awakeKinematic.reserve(256);
     awakeHeld.reserve(64);
+    ownTodo.reserve(512);
     spareBodies.reserve(256);
     joints.reserve(64);
     spareJoints.reserve(64);
@@ -272,6 +273,7 @@ void moveRec(std::vector<std::unique_ptr<ColliderRec>>& from, std::vector<std::u
 }  // namespace
 
 void WorldImpl::removeCollider(ColliderRec* c) {
+    ++collidersLeft;
     auto& list = c->parked ? parked : colliders;
     if (!c->parked) {
         detach(c);
@@ -288,6 +290,7 @@ void WorldImpl::removeCollider(ColliderRec* c) {
 // world go (its body's compound, the Bullet world, the touching pairs, which report no exit).
 void WorldImpl::parkCollider(ColliderRec* c) {
     if (c->parked) return;
+    ++collidersLeft;
     detach(c);
     removeOwn(c);
     forgetPairsOf(c->id);
@@ -548,6 +551,7 @@ void WorldImpl::applyTuning(BodyRec* b) {
 }
 
 void WorldImpl::rebuildBody(BodyRec* b) {
+    bodiesRebuilt = true;
     Rigidbody* r = b->comp;
     btRigidBody* rb = b->rb.get();
     if (b->inWorld) world.removeRigidBody(rb);
@@ -892,8 +896,12 @@ void WorldImpl::sync(double stepDt) {
             __builtin_prefetch(next->comp);
             __builtin_prefetch(next->obj);
         }
-        checkCollider(colliders[i].get());
+        ColliderRec* c = colliders[i].get();
+        checkCollider(c);
+        // What the pass below will have to do for it, unless a body is rebuilt meanwhile.
+        if (c->ownDirty || (c->ownInWorld && c->poseNow != c->seenPose)) ownTodo.push_back(c);
     }
+    bodiesRebuilt = false;
     for (auto& b : bodies) {
         applyTuning(b.get());
         const int layer = b->comp->gameObject().layer();
@@ -912,12 +920,20 @@ void WorldImpl::sync(double stepDt) {
         else
             syncBodyIn(b.get());
     }
-    for (auto& c : colliders) {
+    // A still collider needs nothing here: only the ones listed above are visited, in the same
+    // order, unless a rebuilt body put its colliders back on their own.
+    auto ownPass = [&](ColliderRec* c) {
         if (c->ownDirty)
-            updateOwn(c.get());
+            updateOwn(c);
         else
-            syncOwnIn(c.get());
+            syncOwnIn(c);
+    };
+    if (bodiesRebuilt) {
+        for (auto& c : colliders) ownPass(c.get());
+    } else {
+        for (ColliderRec* c : ownTodo) ownPass(c);
     }
+    ownTodo.clear();
     sleepStillOwn();
     configureJoints(true);
     applySprings();

@@ -191,6 +191,10 @@ struct PairHit {
     float depth = 0;
     Vec3 point{0};
     Vec3 normalToLo{0};  // pushes lo away from hi
+    // The records of lo and hi, good while no collider has left the world since the hit was
+    // found (WorldImpl::collidersLeft).
+    ColliderRec* recLo = nullptr;
+    ColliderRec* recHi = nullptr;
 };
 
 struct Event {
@@ -274,6 +278,12 @@ struct WorldImpl : btOverlapFilterCallback {
     // The same for kinematic bodies (the hub's, the initial block's): awake in a step that moves
     // them, asleep from the first that does not.
     std::vector<BodyRec*> awakeHeld;
+    // Colliders whose own object the sync has to add, re-add or move, found while checking them.
+    std::vector<ColliderRec*> ownTodo;
+    bool bodiesRebuilt = false;
+    // Counts colliders leaving the world (removed or parked): while it holds, the records named
+    // by touching pairs are still theirs.
+    uint32_t collidersLeft = 0;  // in this sync, so every collider is looked at again
 
     // Neither dynamic nor placed this step: its contacts with other still objects stand as they are.
     bool still(const ObjTag* t) const { return t && !t->dynamic && t->movedStep != stepNo; }
