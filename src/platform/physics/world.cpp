@@ -12,6 +12,7 @@
 //   PhysicsWorld       the public face: physicsStep, endFrame, raycast
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/physics/world_impl.h"
 #include "platform/services/log.h"
@@ -208,6 +209,7 @@ void WorldImpl::addBody(Rigidbody* r) {
     b->world = this;
     b->id = nextId++;
     b->comp = r;
+    b->obj = &r->gameObject();
     if (!b->empty) b->empty = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->empty.get());
     b->rb = std::make_unique<btRigidBody>(info);
@@ -253,6 +255,9 @@ void WorldImpl::addCollider(Collider* comp) {
     c->id = nextId++;
     c->comp = comp;
     c->obj = &comp->gameObject();
+    c->plain = typeid(*comp) == typeid(BoxCollider)      ? ColliderRec::Plain::Box
+               : typeid(*comp) == typeid(SphereCollider) ? ColliderRec::Plain::Sphere
+                                                         : ColliderRec::Plain::No;
     c->tag.collider = c;
     c->layer = comp->gameObject().layer();
     c->parentSeen = comp->gameObject().parent();
@@ -394,7 +399,13 @@ void WorldImpl::refreshAttachments() {
 void WorldImpl::checkCollider(ColliderRec* c) {
     Collider* comp = c->comp;
     GameObject& obj = *c->obj;
-    c->poseNow = obj.poseVersion();
+    // A collider on its body's object or right under it (the pieces of a hub) reads the body's
+    // chain as read once for all of them; the version is the same number either way.
+    const BodyRec* b = c->body;
+    if (b && (&obj == b->obj || obj.parent() == b->obj))
+        c->poseNow = static_cast<uint32_t>(std::max(obj.poseStampBelow(b->obj), b->chainStamp));
+    else
+        c->poseNow = obj.poseVersion();
     if (c->poseNow != c->seenPose) {
         const Vec3 s = lossyScale(obj);
         const bool finiteScale = std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
@@ -403,8 +414,19 @@ void WorldImpl::checkCollider(ColliderRec* c) {
             c->shapeDirty = true;
         }
     }
-    const ColliderShape desc = comp->shape();
-    if (!sameShape(desc, *c)) {
+    bool same;
+    switch (c->plain) {
+        case ColliderRec::Plain::Box:
+            same = c->desc.kind == ColliderShape::Kind::Box && static_cast<const BoxCollider*>(comp)->size == c->desc.size;
+            break;
+        case ColliderRec::Plain::Sphere:
+            same = c->desc.kind == ColliderShape::Kind::Sphere &&
+                   static_cast<const SphereCollider*>(comp)->radius == c->desc.radius;
+            break;
+        default: same = sameShape(comp->shape(), *c); break;
+    }
+    if (!same) {
+        const ColliderShape desc = comp->shape();
         c->desc = desc;
         c->desc.points = nullptr;
         if (desc.points) c->points = *desc.points; else c->points.clear();
@@ -886,6 +908,7 @@ void WorldImpl::sync(double stepDt) {
         for (auto& c : colliders) c->ownDirty = true;
     }
     refreshAttachments();
+    for (auto& b : bodies) b->chainStamp = b->obj->poseStampBelow(nullptr);
     // The records, components and objects of a level's colliders lie all over the heap: ask for
     // the next ones while checking this one.
     const size_t n = colliders.size();

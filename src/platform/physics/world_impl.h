@@ -92,6 +92,9 @@ struct ColliderRec {
     // What every step reads comes first, together (the rest only when something changed).
     Collider* comp = nullptr;
     GameObject* obj = nullptr;        // the collider's object
+    // The component is exactly a BoxCollider or a SphereCollider, whose shape fields are
+    // compared directly (any other kind is asked for its shape).
+    enum class Plain : uint8_t { No, Box, Sphere } plain = Plain::No;
     uint32_t seenPose = 0;
     uint32_t poseNow = 0;              // the object's pose version as read at the start of this sync
     bool trigger = false;
@@ -131,6 +134,8 @@ struct BodyRec {
     WorldImpl* world = nullptr;
     uint32_t id = 0;
     Rigidbody* comp = nullptr;
+    GameObject* obj = nullptr;   // the body's object
+    uint64_t chainStamp = 0;     // the newest pose stamp on its chain, read at the start of a sync
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
