@@ -190,15 +190,28 @@ void WorldImpl::dispatchEvents() {
     // Whether some component of the collider's object or of its body's object hears the stay
     // of a pair (most colliders of a level rest against the floor or hold the ball with nobody
     // listening).
-    auto hearsStay = [](const ColliderRec* c, bool trigger) {
-        const GameObject* targets[2] = {&c->comp->gameObject(), c->body ? &c->body->comp->gameObject() : nullptr};
-        for (const GameObject* g : targets) {
-            if (!g) continue;
-            for (const auto& comp : g->components())
-                if (comp->isActiveAndEnabled() && !(trigger ? comp->triggerStayIdle() : comp->collisionStayIdle()))
-                    return true;
-        }
-        return false;
+    // Objects are asked once until some callback runs (only game code changes what listens): the
+    // initial block's signs and the floor are in a stay each step.
+    struct Heard {
+        const GameObject* g;
+        bool trigger, hears;
+    };
+    Heard heard[8];
+    int heardCount = 0;
+    auto objectHears = [&](const GameObject* g, bool trigger) {
+        for (int i = 0; i < heardCount; ++i)
+            if (heard[i].g == g && heard[i].trigger == trigger) return heard[i].hears;
+        bool hears = false;
+        for (const auto& comp : g->components())
+            if (comp->isActiveAndEnabled() && !(trigger ? comp->triggerStayIdle() : comp->collisionStayIdle())) {
+                hears = true;
+                break;
+            }
+        if (heardCount < 8) heard[heardCount++] = {g, trigger, hears};
+        return hears;
+    };
+    auto hearsStay = [&](const ColliderRec* c, bool trigger) {
+        return objectHears(c->obj, trigger) || (c->body && objectHears(c->body->obj, trigger));
     };
     for (const Event& e : evs) {
         // A pair whose side left the world during an earlier event of this step is not reported;
@@ -245,6 +258,7 @@ void WorldImpl::dispatchEvents() {
                     if (e.type == Event::Type::Stay && (e.hit.trigger ? c->triggerStayIdle() : c->collisionStayIdle()))
                         continue;
                     called = true;
+                    heardCount = 0;
                     if (e.hit.trigger) {
                         switch (e.type) {
                             case Event::Type::Enter: c->onTriggerEnter(*o.collider); break;

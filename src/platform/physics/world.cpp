@@ -916,8 +916,13 @@ void WorldImpl::sync(double stepDt) {
         if (i + 4 < n) __builtin_prefetch(colliders[i + 4].get());
         if (i + 2 < n) {
             const ColliderRec* next = colliders[i + 2].get();
-            __builtin_prefetch(next->comp);
-            __builtin_prefetch(next->obj);
+            // The component's fields and the object's pose stamp and parent lie a line or two in.
+            const char* comp = reinterpret_cast<const char*>(next->comp);
+            const char* obj = reinterpret_cast<const char*>(next->obj);
+            __builtin_prefetch(comp + 64);
+            __builtin_prefetch(obj);
+            __builtin_prefetch(obj + 64);
+            __builtin_prefetch(obj + 128);
         }
         ColliderRec* c = colliders[i].get();
         checkCollider(c);

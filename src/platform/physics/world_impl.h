@@ -183,6 +183,10 @@ struct JointRec {
     bool haveRef = false;
     Quat refRel = identityQuat();   // rotation of A relative to B when first configured
     uint64_t ignoreKey = 0;         // body pair whose collisions this joint switches off
+    // Limits and motor as last handed to `appliedTo` (the constraint then built).
+    const btHingeConstraint* appliedTo = nullptr;
+    float loSet = 0, hiSet = 0, rateSet = 0, impulseSet = 0;
+    bool motorOnSet = false;
     // The body of the joint's own object as last looked up, good while WorldImpl::bodiesGen holds.
     BodyRec* ownBody = nullptr;
     uint32_t ownGen = 0;
@@ -344,6 +348,7 @@ struct WorldImpl : btOverlapFilterCallback {
     void buildHinge(JointRec* j);
     void dropHinge(JointRec* j);
     void applyHingeSettings(JointRec* j);
+    void setHingeLimit(JointRec* j, float lo, float hi);
     void setIgnore(JointRec* j, uint64_t key);
     void applySprings();
     void releaseJointsOf(BodyRec* b);
