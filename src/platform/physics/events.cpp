@@ -16,7 +16,8 @@ constexpr float kSolidSlop = 0.01f;
 
 void addHit(std::vector<PairHit>& out, ColliderRec* c0, ColliderRec* c1, bool trigger, float depth,
             const Vec3& point, const Vec3& normalTo0) {
-    PairHit h;
+    // Filled in place: a copy of a hit built field by field on the stack stalls on its stores.
+    PairHit& h = out.emplace_back();
     h.lo = std::min(c0->id, c1->id);
     h.hi = std::max(c0->id, c1->id);
     h.key = pairKey(h.lo, h.hi);
@@ -24,7 +25,8 @@ void addHit(std::vector<PairHit>& out, ColliderRec* c0, ColliderRec* c1, bool tr
     h.depth = depth;
     h.point = point;
     h.normalToLo = c0->id == h.lo ? normalTo0 : -normalTo0;
-    out.push_back(h);
+    h.recLo = c0->id == h.lo ? c0 : c1;
+    h.recHi = c0->id == h.lo ? c1 : c0;
 }
 
 }  // namespace
@@ -68,16 +70,26 @@ void WorldImpl::collectPairs(std::vector<PairHit>& out) {
 
 namespace {
 // Every trigger a swept sphere crosses between two poses.
+// A trigger the body already touches by Bullet's contacts is not swept: the pair is reported
+// either way (only which hit of the two describes it would differ, and a trigger's callbacks
+// are given the other collider alone).
 struct TriggerSweep : btCollisionWorld::ConvexResultCallback {
     const WorldImpl* world;
     const ObjTag* self;
+    uint32_t selfId = 0;                 // the body's collider
+    const PairHit* found = nullptr;      // the pairs from the contacts, unsorted
+    size_t foundCount = 0;
     std::vector<std::pair<ColliderRec*, btVector3>>* hits;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
         auto* t = static_cast<const ObjTag*>(o->getUserPointer());
         if (!t || !t->trigger || !t->collider) return false;
         if (!(world->masks[self->layer & 31] >> (t->layer & 31) & 1u)) return false;
-        return world->pairAllowed(*self, *t);
+        if (!world->pairAllowed(*self, *t)) return false;
+        const uint64_t key = pairKey(selfId, t->collider->id);
+        for (size_t i = 0; i < foundCount; ++i)
+            if (found[i].key == key) return false;
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         auto* t = static_cast<const ObjTag*>(r.m_hitCollisionObject->getUserPointer());
@@ -98,20 +110,23 @@ void WorldImpl::sweepTriggers(std::vector<PairHit>& out) {
         const btTransform& to = b->rb->getWorldTransform();
         const float motion = (to.getOrigin() - from.getOrigin()).length();
         if (motion < b->rb->getCcdMotionThreshold() || b->children.empty()) continue;
+        ColliderRec* mine = nullptr;
+        for (ColliderRec* c : b->children)
+            if (c) { mine = c; break; }
+        if (!mine) continue;
         const float radius = b->rb->getCcdSweptSphereRadius();
         btSphereShape sphere(radius);
         TriggerSweep cb;
         cb.world = this;
         cb.self = &b->tag;
+        cb.selfId = mine->id;
+        cb.found = out.data();
+        cb.foundCount = out.size();
         sweepHits.clear();
         cb.hits = &sweepHits;
         btTransform f(btQuaternion::getIdentity(), from.getOrigin());
         btTransform t(btQuaternion::getIdentity(), to.getOrigin());
         world.convexSweepTest(&sphere, f, t, cb);
-        ColliderRec* mine = nullptr;
-        for (ColliderRec* c : b->children)
-            if (c) { mine = c; break; }
-        if (!mine) continue;
         const Vec3 dir = zk3((to.getOrigin() - from.getOrigin()) / motion);
         for (auto& [trig, pt] : sweepHits) addHit(out, mine, trig, true, 0, zk3(pt), -dir);
     }
@@ -164,27 +179,48 @@ void WorldImpl::dispatchEvents() {
         Rigidbody* body;
         Vec3 velocity;
     };
+    // Until a collider leaves the world (in a callback), every record named here is live and
+    // nothing needs looking up.
+    const uint32_t left = collidersLeft;
     auto live = [&](const Side& s) {
+        if (collidersLeft == left) return true;
         const ColliderRec* c = liveCollider(s.id);
         return c && c->comp == s.collider;
     };
     // Whether some component of the collider's object or of its body's object hears the stay
     // of a pair (most colliders of a level rest against the floor or hold the ball with nobody
     // listening).
-    auto hearsStay = [](const ColliderRec* c, bool trigger) {
-        const GameObject* targets[2] = {&c->comp->gameObject(), c->body ? &c->body->comp->gameObject() : nullptr};
-        for (const GameObject* g : targets) {
-            if (!g) continue;
-            for (const auto& comp : g->components())
-                if (comp->isActiveAndEnabled() && !(trigger ? comp->triggerStayIdle() : comp->collisionStayIdle()))
-                    return true;
-        }
-        return false;
+    // Objects are asked once until some callback runs (only game code changes what listens): the
+    // initial block's signs and the floor are in a stay each step.
+    struct Heard {
+        const GameObject* g;
+        bool trigger, hears;
+    };
+    Heard heard[8];
+    int heardCount = 0;
+    auto objectHears = [&](const GameObject* g, bool trigger) {
+        for (int i = 0; i < heardCount; ++i)
+            if (heard[i].g == g && heard[i].trigger == trigger) return heard[i].hears;
+        bool hears = false;
+        for (const auto& comp : g->components())
+            if (comp->isActiveAndEnabled() && !(trigger ? comp->triggerStayIdle() : comp->collisionStayIdle())) {
+                hears = true;
+                break;
+            }
+        if (heardCount < 8) heard[heardCount++] = {g, trigger, hears};
+        return hears;
+    };
+    auto hearsStay = [&](const ColliderRec* c, bool trigger) {
+        return objectHears(c->obj, trigger) || (c->body && objectHears(c->body->obj, trigger));
     };
     for (const Event& e : evs) {
         // A pair whose side left the world during an earlier event of this step is not reported;
         // once an event is under way, each side hears it while it is itself still in the world.
-        const ColliderRec* recs[2] = {liveCollider(e.hit.lo), liveCollider(e.hit.hi)};
+        const ColliderRec* recs[2] = {e.hit.recLo, e.hit.recHi};
+        if (collidersLeft != left) {
+            recs[0] = liveCollider(e.hit.lo);
+            recs[1] = liveCollider(e.hit.hi);
+        }
         if (!recs[0] || !recs[1]) continue;
         if (e.type == Event::Type::Stay && !hearsStay(recs[0], e.hit.trigger) && !hearsStay(recs[1], e.hit.trigger))
             continue;
@@ -222,6 +258,7 @@ void WorldImpl::dispatchEvents() {
                     if (e.type == Event::Type::Stay && (e.hit.trigger ? c->triggerStayIdle() : c->collisionStayIdle()))
                         continue;
                     called = true;
+                    heardCount = 0;
                     if (e.hit.trigger) {
                         switch (e.type) {
                             case Event::Type::Enter: c->onTriggerEnter(*o.collider); break;

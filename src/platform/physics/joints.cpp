@@ -84,6 +84,7 @@ void WorldImpl::dropHinge(JointRec* j) {
     if (j->constraint && j->constraintInWorld) world.removeConstraint(j->constraint.get());
     j->constraintInWorld = false;
     j->constraint.reset();
+    j->appliedTo = nullptr;  // a new constraint may come at the same address
 }
 
 void WorldImpl::refilterPair(uint64_t key) {
@@ -216,6 +217,13 @@ void WorldImpl::buildHinge(JointRec* j) {
     j->comBSeen = b ? b->comLocal : Vec3(0);
 }
 
+void WorldImpl::setHingeLimit(JointRec* j, float lo, float hi) {
+    if (j->appliedTo == j->constraint.get() && lo == j->loSet && hi == j->hiSet) return;
+    j->constraint->setLimit(lo, hi);
+    j->loSet = lo;
+    j->hiSet = hi;
+}
+
 void WorldImpl::applyHingeSettings(JointRec* j) {
     if (!j->constraint) return;
     auto* h = static_cast<HingeJoint*>(j->comp);
@@ -227,15 +235,24 @@ void WorldImpl::applyHingeSettings(JointRec* j) {
             lo = -hi;
             hi = -t;
         }
-        c->setLimit(lo, hi);
+        setHingeLimit(j, lo, hi);
     } else {
-        c->setLimit(1, -1);  // lower above upper: free
+        setHingeLimit(j, 1, -1);  // lower above upper: free
     }
     const float rate = kHingeSign * glm::radians(h->motor.targetVelocity);
-    c->enableAngularMotor(h->useMotor, rate, std::max(0.0f, h->motor.force) * float(dt));
+    const float impulse = std::max(0.0f, h->motor.force) * float(dt);
+    // Bullet's setters only store what they are given: the same values are not handed over again.
+    if (j->appliedTo != c || h->useMotor != j->motorOnSet || rate != j->rateSet || impulse != j->impulseSet) {
+        c->enableAngularMotor(h->useMotor, rate, impulse);
+        j->motorOnSet = h->useMotor;
+        j->rateSet = rate;
+        j->impulseSet = impulse;
+    }
+    j->appliedTo = c;
     if (h->useMotor) {
-        j->bodyA->rb->activate(true);
-        if (j->bodyB) j->bodyB->rb->activate(true);
+        // A held body is not woken: it sleeps while still, with the velocity of its last move.
+        for (BodyRec* b : {j->bodyA, j->bodyB})
+            if (b && !b->rb->isStaticOrKinematicObject()) b->rb->activate(true);
     }
 }
 

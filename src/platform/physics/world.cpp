@@ -12,6 +12,7 @@
 //   PhysicsWorld       the public face: physicsStep, endFrame, raycast
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/physics/world_impl.h"
 #include "platform/services/log.h"
@@ -90,6 +91,8 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
     gContactAddedCallback = combineMaterials;
     awakeKinematic.reserve(256);
+    awakeHeld.reserve(64);
+    ownTodo.reserve(512);
     spareBodies.reserve(256);
     joints.reserve(64);
     spareJoints.reserve(64);
@@ -206,6 +209,7 @@ void WorldImpl::addBody(Rigidbody* r) {
     b->world = this;
     b->id = nextId++;
     b->comp = r;
+    b->obj = &r->gameObject();
     if (!b->empty) b->empty = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->empty.get());
     b->rb = std::make_unique<btRigidBody>(info);
@@ -231,6 +235,7 @@ void WorldImpl::removeBody(BodyRec* b) {
     // Its colliders stay registered; they look for another body (or turn static) before the next
     // step. Their shapes stay too: the body that pointed at them goes now.
     while (!b->colliders.empty()) detach(b->colliders.back());
+    unlistHeld(b);
     if (b->inWorld) world.removeRigidBody(b->rb.get());
     b->inWorld = false;
     r->rec_.value = nullptr;
@@ -249,6 +254,10 @@ void WorldImpl::addCollider(Collider* comp) {
     c->world = this;
     c->id = nextId++;
     c->comp = comp;
+    c->obj = &comp->gameObject();
+    c->plain = typeid(*comp) == typeid(BoxCollider)      ? ColliderRec::Plain::Box
+               : typeid(*comp) == typeid(SphereCollider) ? ColliderRec::Plain::Sphere
+                                                         : ColliderRec::Plain::No;
     c->tag.collider = c;
     c->layer = comp->gameObject().layer();
     c->parentSeen = comp->gameObject().parent();
@@ -269,6 +278,7 @@ void moveRec(std::vector<std::unique_ptr<ColliderRec>>& from, std::vector<std::u
 }  // namespace
 
 void WorldImpl::removeCollider(ColliderRec* c) {
+    ++collidersLeft;
     auto& list = c->parked ? parked : colliders;
     if (!c->parked) {
         detach(c);
@@ -285,6 +295,7 @@ void WorldImpl::removeCollider(ColliderRec* c) {
 // world go (its body's compound, the Bullet world, the touching pairs, which report no exit).
 void WorldImpl::parkCollider(ColliderRec* c) {
     if (c->parked) return;
+    ++collidersLeft;
     detach(c);
     removeOwn(c);
     forgetPairsOf(c->id);
@@ -387,8 +398,14 @@ void WorldImpl::refreshAttachments() {
 
 void WorldImpl::checkCollider(ColliderRec* c) {
     Collider* comp = c->comp;
-    GameObject& obj = comp->gameObject();
-    c->poseNow = obj.poseVersion();
+    GameObject& obj = *c->obj;
+    // A collider on its body's object or right under it (the pieces of a hub) reads the body's
+    // chain as read once for all of them; the version is the same number either way.
+    const BodyRec* b = c->body;
+    if (b && (&obj == b->obj || obj.parent() == b->obj))
+        c->poseNow = static_cast<uint32_t>(std::max(obj.poseStampBelow(b->obj), b->chainStamp));
+    else
+        c->poseNow = obj.poseVersion();
     if (c->poseNow != c->seenPose) {
         const Vec3 s = lossyScale(obj);
         const bool finiteScale = std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
@@ -397,8 +414,19 @@ void WorldImpl::checkCollider(ColliderRec* c) {
             c->shapeDirty = true;
         }
     }
-    const ColliderShape desc = comp->shape();
-    if (!sameShape(desc, *c)) {
+    bool same;
+    switch (c->plain) {
+        case ColliderRec::Plain::Box:
+            same = c->desc.kind == ColliderShape::Kind::Box && static_cast<const BoxCollider*>(comp)->size == c->desc.size;
+            break;
+        case ColliderRec::Plain::Sphere:
+            same = c->desc.kind == ColliderShape::Kind::Sphere &&
+                   static_cast<const SphereCollider*>(comp)->radius == c->desc.radius;
+            break;
+        default: same = sameShape(comp->shape(), *c); break;
+    }
+    if (!same) {
+        const ColliderShape desc = comp->shape();
         c->desc = desc;
         c->desc.points = nullptr;
         if (desc.points) c->points = *desc.points; else c->points.clear();
@@ -545,6 +573,7 @@ void WorldImpl::applyTuning(BodyRec* b) {
 }
 
 void WorldImpl::rebuildBody(BodyRec* b) {
+    bodiesRebuilt = true;
     Rigidbody* r = b->comp;
     btRigidBody* rb = b->rb.get();
     if (b->inWorld) world.removeRigidBody(rb);
@@ -665,6 +694,10 @@ void WorldImpl::rebuildBody(BodyRec* b) {
     b->refilter = false;
     b->seenPose = obj.poseVersion();
     b->tag.movedStep = stepNo;
+    if (dyn)
+        unlistHeld(b);
+    else
+        wakeHeld(b);
 }
 
 void WorldImpl::refilterNow(BodyRec* b) {
@@ -693,6 +726,7 @@ void WorldImpl::syncBodyIn(BodyRec* b) {
     if (!finitePose(T, obj)) return;
     rb->setWorldTransform(T);
     b->tag.movedStep = stepNo;
+    if (!b->dynamicInBullet) wakeHeld(b);
     if (b->dynamicInBullet) {
         // Moved by game code: a teleport that keeps the velocity.
         rb->setInterpolationWorldTransform(T);
@@ -761,6 +795,32 @@ void WorldImpl::sleepStillOwn() {
         c->ownAwake = false;
     }
     awakeKinematic.resize(keep);
+    keep = 0;
+    for (BodyRec* b : awakeHeld) {
+        if (b->tag.movedStep == stepNo) {
+            awakeHeld[keep++] = b;
+            continue;
+        }
+        btRigidBody* rb = b->rb.get();
+        rb->saveKinematicState(btScalar(dt));
+        rb->forceActivationState(ISLAND_SLEEPING);
+        b->heldAwake = false;
+    }
+    awakeHeld.resize(keep);
+}
+
+// A kinematic body moved (or built) this step: Bullet works out its velocity from the move.
+void WorldImpl::wakeHeld(BodyRec* b) {
+    if (b->heldAwake) return;
+    b->rb->forceActivationState(DISABLE_DEACTIVATION);
+    b->heldAwake = true;
+    awakeHeld.push_back(b);
+}
+
+void WorldImpl::unlistHeld(BodyRec* b) {
+    if (!b->heldAwake) return;
+    b->heldAwake = false;
+    awakeHeld.erase(std::find(awakeHeld.begin(), awakeHeld.end(), b));
 }
 
 void WorldImpl::updateOwn(ColliderRec* c) {
@@ -848,7 +908,28 @@ void WorldImpl::sync(double stepDt) {
         for (auto& c : colliders) c->ownDirty = true;
     }
     refreshAttachments();
-    for (auto& c : colliders) checkCollider(c.get());
+    for (auto& b : bodies) b->chainStamp = b->obj->poseStampBelow(nullptr);
+    // The records, components and objects of a level's colliders lie all over the heap: ask for
+    // the next ones while checking this one.
+    const size_t n = colliders.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 4 < n) __builtin_prefetch(colliders[i + 4].get());
+        if (i + 2 < n) {
+            const ColliderRec* next = colliders[i + 2].get();
+            // The component's fields and the object's pose stamp and parent lie a line or two in.
+            const char* comp = reinterpret_cast<const char*>(next->comp);
+            const char* obj = reinterpret_cast<const char*>(next->obj);
+            __builtin_prefetch(comp + 64);
+            __builtin_prefetch(obj);
+            __builtin_prefetch(obj + 64);
+            __builtin_prefetch(obj + 128);
+        }
+        ColliderRec* c = colliders[i].get();
+        checkCollider(c);
+        // What the pass below will have to do for it, unless a body is rebuilt meanwhile.
+        if (c->ownDirty || (c->ownInWorld && c->poseNow != c->seenPose)) ownTodo.push_back(c);
+    }
+    bodiesRebuilt = false;
     for (auto& b : bodies) {
         applyTuning(b.get());
         const int layer = b->comp->gameObject().layer();
@@ -867,12 +948,20 @@ void WorldImpl::sync(double stepDt) {
         else
             syncBodyIn(b.get());
     }
-    for (auto& c : colliders) {
+    // A still collider needs nothing here: only the ones listed above are visited, in the same
+    // order, unless a rebuilt body put its colliders back on their own.
+    auto ownPass = [&](ColliderRec* c) {
         if (c->ownDirty)
-            updateOwn(c.get());
+            updateOwn(c);
         else
-            syncOwnIn(c.get());
+            syncOwnIn(c);
+    };
+    if (bodiesRebuilt) {
+        for (auto& c : colliders) ownPass(c.get());
+    } else {
+        for (ColliderRec* c : ownTodo) ownPass(c);
     }
+    ownTodo.clear();
     sleepStillOwn();
     configureJoints(true);
     applySprings();

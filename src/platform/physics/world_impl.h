@@ -89,45 +89,53 @@ void installBulletMemory();
 void keepBulletScratch();
 
 struct ColliderRec {
+    // What every step reads comes first, together (the rest only when something changed).
+    Collider* comp = nullptr;
+    GameObject* obj = nullptr;        // the collider's object
+    // The component is exactly a BoxCollider or a SphereCollider, whose shape fields are
+    // compared directly (any other kind is asked for its shape).
+    enum class Plain : uint8_t { No, Box, Sphere } plain = Plain::No;
+    uint32_t seenPose = 0;
+    uint32_t poseNow = 0;              // the object's pose version as read at the start of this sync
+    bool trigger = false;
+    bool shapeDirty = true;
+    bool inCompound = false;
+    bool ownInWorld = false;
+    bool ownDirty = true;              // own object needs (re)adding with new flags or filter
+    bool ownKinematic = false;
+    int layer = 0;
+    Vec3 center{0};
+    float friction = 0.6f, bounciness = 0;
+    ColliderShape desc;               // what the shape was built from
+    BodyRec* body = nullptr;          // the body it belongs to, or nullptr
+
     WorldImpl* world = nullptr;
     uint32_t id = 0;                  // a new one each time it joins the world
     // Out of the world (object inactive or collider disabled) but kept built, so switching block
     // objects back on costs no allocation. Lives in WorldImpl::parked meanwhile.
     bool parked = false;
-    Collider* comp = nullptr;
-    BodyRec* body = nullptr;          // the body it belongs to, or nullptr
     GameObject* parentSeen = nullptr;  // the object's parent when the body was last looked up
 
-    // The shape as built, and what it was built from.
+    // The shape as built, and what else it was built from.
     std::unique_ptr<btCollisionShape> shape;
-    ColliderShape desc;
     std::vector<Vec3> points;
-    Vec3 center{0};
     Vec3 scale{1};
-    bool trigger = false;
-    float friction = 0.6f, bounciness = 0;
     float volume = 0;
-    bool shapeDirty = true;
 
-    // Either a child of its body's compound, or its own object.
-    bool inCompound = false;
+    // Either a child of its body's compound (inCompound), or its own object.
     int childIndex = -1;
     btTransform childTransform;       // relative to the body's centre-of-mass frame
     std::unique_ptr<btRigidBody> own;
-    bool ownInWorld = false;
-    bool ownKinematic = false;
     bool ownAwake = false;             // kinematic own object listed in WorldImpl::awakeKinematic
     ObjTag tag;
-    int layer = 0;
-    uint32_t seenPose = 0;
-    uint32_t poseNow = 0;              // the object's pose version as read at the start of this sync
-    bool ownDirty = true;              // own object needs (re)adding with new flags or filter
 };
 
 struct BodyRec {
     WorldImpl* world = nullptr;
     uint32_t id = 0;
     Rigidbody* comp = nullptr;
+    GameObject* obj = nullptr;   // the body's object
+    uint64_t chainStamp = 0;     // the newest pose stamp on its chain, read at the start of a sync
     std::unique_ptr<btRigidBody> rb;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
@@ -138,6 +146,7 @@ struct BodyRec {
     bool dynamicInBullet = false;   // the Bullet body is currently built as a dynamic body
     bool structureDirty = true;
     bool refilter = false;
+    bool heldAwake = false;  // kinematic and listed in WorldImpl::awakeHeld
     uint32_t seenPose = 0;
     int layer = 0;
     Vec3 comLocal{0};      // centre of mass in the object's local (scaled) frame
@@ -174,6 +183,10 @@ struct JointRec {
     bool haveRef = false;
     Quat refRel = identityQuat();   // rotation of A relative to B when first configured
     uint64_t ignoreKey = 0;         // body pair whose collisions this joint switches off
+    // Limits and motor as last handed to `appliedTo` (the constraint then built).
+    const btHingeConstraint* appliedTo = nullptr;
+    float loSet = 0, hiSet = 0, rateSet = 0, impulseSet = 0;
+    bool motorOnSet = false;
     // The body of the joint's own object as last looked up, good while WorldImpl::bodiesGen holds.
     BodyRec* ownBody = nullptr;
     uint32_t ownGen = 0;
@@ -187,6 +200,10 @@ struct PairHit {
     float depth = 0;
     Vec3 point{0};
     Vec3 normalToLo{0};  // pushes lo away from hi
+    // The records of lo and hi, good while no collider has left the world since the hit was
+    // found (WorldImpl::collidersLeft).
+    ColliderRec* recLo = nullptr;
+    ColliderRec* recHi = nullptr;
 };
 
 struct Event {
@@ -267,11 +284,22 @@ struct WorldImpl : btOverlapFilterCallback {
     // their velocity and bounds nor tests them against other still objects; they are listed here
     // so the check for ones that stopped does not walk every collider.
     std::vector<ColliderRec*> awakeKinematic;
+    // The same for kinematic bodies (the hub's, the initial block's): awake in a step that moves
+    // them, asleep from the first that does not.
+    std::vector<BodyRec*> awakeHeld;
+    // Colliders whose own object the sync has to add, re-add or move, found while checking them.
+    std::vector<ColliderRec*> ownTodo;
+    bool bodiesRebuilt = false;
+    // Counts colliders leaving the world (removed or parked): while it holds, the records named
+    // by touching pairs are still theirs.
+    uint32_t collidersLeft = 0;  // in this sync, so every collider is looked at again
 
     // Neither dynamic nor placed this step: its contacts with other still objects stand as they are.
     bool still(const ObjTag* t) const { return t && !t->dynamic && t->movedStep != stepNo; }
     static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
     void wakeOwn(ColliderRec* c);
+    void wakeHeld(BodyRec* b);
+    void unlistHeld(BodyRec* b);
     void sleepStillOwn();
 
     // ---- btOverlapFilterCallback ----
@@ -320,6 +348,7 @@ struct WorldImpl : btOverlapFilterCallback {
     void buildHinge(JointRec* j);
     void dropHinge(JointRec* j);
     void applyHingeSettings(JointRec* j);
+    void setHingeLimit(JointRec* j, float lo, float hi);
     void setIgnore(JointRec* j, uint64_t key);
     void applySprings();
     void releaseJointsOf(BodyRec* b);

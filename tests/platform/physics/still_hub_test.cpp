@@ -102,5 +102,43 @@ TEST_F(StillHubTest, BallPassesThroughTheTriggerOfAHubThatStoppedTurning) {
     EXPECT_LT(ball.getComponent<Rigidbody>()->velocity().y, 5.0f);
 }
 
+// Nothing moves, so only a field edit can bring the change: it still takes effect at the next step.
+TEST_F(StillHubTest, FieldsEditedOnAStillHubTakeEffectAtTheNextStep) {
+    GameObject& ball = object("ball", Vec3(2, 2, 0));
+    sphereShape(ball, 0.2f);
+    body(ball, 1, false);
+    step(10);
+    EXPECT_EQ(signSpy.count(K::TriggerEnter, "ball"), 0);
+    auto* box = sign.getComponent<BoxCollider>();
+    box->size = Vec3(0.5f, 6, 0.5f);  // grows up to the ball
+    step(2);
+    EXPECT_EQ(signSpy.count(K::TriggerEnter, "ball"), 1);
+    box->center = Vec3(0, 0, 3);  // and steps aside
+    step();
+    EXPECT_EQ(signSpy.count(K::TriggerExit, "ball"), 1);
+}
+
+// The held body itself sleeps in Bullet while it keeps still, like its colliders; a turn after
+// that must still reach Bullet as the body's velocity, which joints tied to it read.
+TEST_F(StillHubTest, HubThatStoodStillLendsItsNewTurnToAHingeTiedToIt) {
+    GameObject& arm = object("arm", Vec3(1, -5, 0));
+    boxShape(arm, Vec3(2, 0.2f, 0.2f));
+    body(arm, 1, false);
+    auto& h = arm.addComponent<HingeJoint>();
+    h.connectedBody = hub.getComponent<Rigidbody>();
+    h.anchor = Vec3(-1, 0, 0);
+    h.axis = Vec3(0, 0, 1);
+    h.useLimits = true;  // locked: the arm turns with the hub
+    step(20);
+    EXPECT_NEAR(h.velocity(), 0, 1);
+    for (int i = 1; i <= 20; ++i) {
+        hub.setRotation(angleAxisDegrees(2.0f * float(i), Vec3(0, 0, 1)));  // 100 degrees a second
+        step();
+    }
+    // Arm and hub turn together: nothing between them.
+    EXPECT_NEAR(h.velocity(), 0, 10);
+    EXPECT_NEAR(glm::degrees(arm.getComponent<Rigidbody>()->angularVelocity().z), 100, 10);
+}
+
 }  // namespace
 }  // namespace zk::test
