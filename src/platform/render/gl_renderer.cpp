@@ -116,9 +116,19 @@ void main() {
         if (!gl_FrontFacing) n = -n;
         float key = max(dot(n, u_lightDir), 0.0);
         vec3 v = normalize(u_camPos - v_world);
-        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
         float shine = clamp(u_shine, 0.0, 1.0);
+#ifdef FULL
+        // The same powers as the plain look's, by multiplication: llvmpipe works a pow out as
+        // exp2(y * log2(x)), two polynomials per pixel, the dearest thing in the lit shader.
+        float r1 = 1.0 - max(dot(n, v), 0.0);
+        float rim = r1 * r1 * r1;
+        float h1 = max(dot(n, normalize(u_lightDir + v)), 0.0);
+        float h2 = h1 * h1, h4 = h2 * h2, h8 = h4 * h4;
+        float highlight = h8 * h8 * h8 * h4;  // to the 28th
+#else
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
         float highlight = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
+#endif
 #ifdef FULL
 #ifdef SHADOWS
         float sh = keyShadow();
