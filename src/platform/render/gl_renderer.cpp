@@ -116,9 +116,19 @@ void main() {
         if (!gl_FrontFacing) n = -n;
         float key = max(dot(n, u_lightDir), 0.0);
         vec3 v = normalize(u_camPos - v_world);
-        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
         float shine = clamp(u_shine, 0.0, 1.0);
+#ifdef FULL
+        // The same powers as the plain look's, by multiplication: llvmpipe works a pow out as
+        // exp2(y * log2(x)), two polynomials per pixel, the dearest thing in the lit shader.
+        float r1 = 1.0 - max(dot(n, v), 0.0);
+        float rim = r1 * r1 * r1;
+        float h1 = max(dot(n, normalize(u_lightDir + v)), 0.0);
+        float h2 = h1 * h1, h4 = h2 * h2, h8 = h4 * h4;
+        float highlight = h8 * h8 * h8 * h4;  // to the 28th
+#else
+        float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
         float highlight = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
+#endif
 #ifdef FULL
 #ifdef SHADOWS
         float sh = keyShadow();
@@ -335,6 +345,15 @@ struct GLRenderer::Impl {
     std::vector<Vec3> casterVerts;
     std::vector<uint32_t> casterIdx;
     GLuint casterVao = 0, casterVbo = 0, casterIbo = 0;
+    // What the map drawn last holds: each caster's mesh upload and pose, and the map's place.
+    struct CasterKey {
+        const Mesh* mesh;
+        uint64_t upload;
+        Mat4 model;
+    };
+    std::vector<CasterKey> casterKeys, keptKeys;
+    Mat4 keptToMap{1};
+    bool shadowKept = false;  // a map has been drawn
     static Footprint boxIn(const Mat4& m, Vec3 lo, Vec3 hi);
     unsigned long long shadowFrame = 0; // frames + 1 of the frame it was last drawn in
     // The map for the next frame is drawn at the end of this one, after the UI: drawn between
@@ -379,7 +398,9 @@ struct GLRenderer::Impl {
         GLsizei count = 0;
         float minY = 0, maxY = 0;  // the vertices' local height range
         Vec3 lo{0}, hi{0};         // and their local box
+        uint64_t upload = 0;       // which upload this is, of all meshes
     };
+    uint64_t meshUploads = 0;
     struct GpuTexture {
         std::weak_ptr<const Image2D> source;
         uint64_t version = 0;
@@ -669,6 +690,7 @@ GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count,
     }
     g.source = m;
     g.version = m->version;
+    g.upload = ++meshUploads;
     g.count = 0;
     const size_t n = m->positions.size();
     for (uint32_t i : m->indices)
@@ -838,6 +860,33 @@ Mat4 GLRenderer::Impl::drawShadowMap(const std::vector<DrawItem>& opaque, Camera
     const Mat4 lightViewProj = proj * view;
     shadowTexelWorld = 2 * r / kShadowSize;
 
+    // From world to the map's texture coordinates and depth.
+    const Mat4 toUnit = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+    const Mat4 toMap = toUnit * lightViewProj;
+    // The casters in the map's area, and what each draws: when they are what the map drawn last
+    // holds (same meshes, same poses, same light and area: a still scene, a paused game, the
+    // menu), that map is still right and is kept.
+    shadowCasters.clear();
+    casterKeys.clear();
+    for (const DrawItem& it : opaque) {
+        if (it.material->shader != ShaderKind::Lit || !it.renderer->castShadows) continue;
+        GLsizei count = 0;
+        const GpuMesh* info = nullptr;
+        meshVao(it.renderer->mesh, count, &info);  // checks the indices, keeps the bounds
+        if (!count) continue;
+        Footprint f = boxIn(toMap * it.model, info->lo, info->hi);
+        if (f.hi.x < 0 || f.lo.x > 1 || f.hi.y < 0 || f.lo.y > 1 || f.hi.z < 0 || f.lo.z > 1) continue;
+        shadowCasters.push_back(f);
+        casterKeys.push_back({it.renderer->mesh.get(), info->upload, it.model});
+    }
+    const bool same = shadowKept && toMap == keptToMap && casterKeys.size() == keptKeys.size() &&
+                      std::equal(casterKeys.begin(), casterKeys.end(), keptKeys.begin(),
+                                 [](const CasterKey& a, const CasterKey& b) { return a.upload == b.upload && a.model == b.model; });
+    if (same) return toMap;
+    keptKeys.swap(casterKeys);
+    keptToMap = toMap;
+    shadowKept = true;
+
     shadowRead = 1 - shadowRead;  // drawn into the one not read last; read from now on
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo[shadowRead]);
     glViewport(0, 0, kShadowSize, kShadowSize);
@@ -852,25 +901,14 @@ Mat4 GLRenderer::Impl::drawShadowMap(const std::vector<DrawItem>& opaque, Camera
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(shadow.id);
     glUniformMatrix4fv(shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    // From world to the map's texture coordinates and depth.
-    const Mat4 toUnit = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-    const Mat4 toMap = toUnit * lightViewProj;
-    shadowCasters.clear();
     casterVerts.clear();
     casterIdx.clear();
-    for (const DrawItem& it : opaque) {
-        if (it.material->shader != ShaderKind::Lit || !it.renderer->castShadows) continue;
-        GLsizei count = 0;
-        const GpuMesh* info = nullptr;
-        meshVao(it.renderer->mesh, count, &info);  // checks the indices, keeps the bounds
-        if (!count) continue;
-        Footprint f = boxIn(toMap * it.model, info->lo, info->hi);
-        if (f.hi.x < 0 || f.lo.x > 1 || f.hi.y < 0 || f.lo.y > 1 || f.hi.z < 0 || f.lo.z > 1) continue;
-        shadowCasters.push_back(f);
-        const Mesh& m = *it.renderer->mesh;
+    for (const CasterKey& k : keptKeys) {
+        const Mesh& m = *k.mesh;
         const uint32_t base = static_cast<uint32_t>(casterVerts.size());
-        for (const Vec3& p : m.positions) casterVerts.push_back(Vec3(it.model * Vec4(p, 1.0f)));
-        for (GLsizei i = 0; i < count; ++i) casterIdx.push_back(base + m.indices[size_t(i)]);
+        const size_t count = m.indices.size() / 3 * 3;
+        for (const Vec3& p : m.positions) casterVerts.push_back(Vec3(k.model * Vec4(p, 1.0f)));
+        for (size_t i = 0; i < count; ++i) casterIdx.push_back(base + m.indices[i]);
     }
     if (!casterIdx.empty()) {
         const Mat4 identity(1);

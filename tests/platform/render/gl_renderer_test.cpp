@@ -341,6 +341,54 @@ TEST_F(GLRendererTest, TheBallCastsASoftShadowOnTheWallBehindIt) {
     }
 }
 
+// A still scene keeps the shadow map it has; a caster that moves, changes its mesh or stops
+// casting has its shadow follow within the frames a new map takes.
+TEST_F(GLRendererTest, TheShadowFollowsWhatChangesInAStillScene) {
+    ShadowScene scene(engine.scene());
+    GameObject& ball = scene.ball->gameObject();
+    // Three frames with shadows, then the shadow's pixels (darker than the same scene without
+    // shadows): how many, and their mean column.
+    auto shadow = [&]() {
+        engine.runFrames(3);
+        const Image2D shot = frameImage();
+        renderer->setLighting(true, false);
+        engine.runFrames(1);
+        const Image2D plain = frameImage();
+        renderer->setLighting(true, true);
+        int n = 0;
+        double xs = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Rgb p = pixel(shot, x, y), q = pixel(plain, x, y);
+                if (p.r + p.g + p.b + 25 < q.r + q.g + q.b) ++n, xs += x;
+            }
+        return std::pair<int, double>(n, n ? xs / n : 0.0);
+    };
+    engine.runFrames(4);  // still from here on: the same map
+    const auto [still, stillX] = shadow();
+    ASSERT_GT(still, 400);
+    EXPECT_EQ(shadow().first, still) << "a kept map draws the same shadow";
+
+    const float before = Camera::main()->worldToScreenPoint(ball.position()).x;
+    ball.setPosition({1.5f, 1, 1.2f});
+    const float ballShift = Camera::main()->worldToScreenPoint(ball.position()).x - before;
+    const auto [moved, movedX] = shadow();
+    EXPECT_GT((movedX - stillX) * (ballShift > 0 ? 1 : -1), std::abs(ballShift) / 2) << "the shadow follows the ball";
+    EXPECT_NEAR(moved, still, still / 4);
+
+    auto bigger = Mesh::sphere(0.5f, 16, 24);
+    for (Vec3& p : bigger->positions) p *= 1.6f;
+    scene.ball->mesh = bigger;  // a new mesh
+    EXPECT_GT(shadow().first, moved * 3 / 2);
+
+    for (Vec3& p : bigger->positions) p /= 1.6f;  // the same mesh, changed
+    ++bigger->version;
+    EXPECT_NEAR(shadow().first, moved, moved / 4);
+
+    scene.ball->castShadows = false;
+    EXPECT_EQ(shadow().first, 0);
+}
+
 TEST_F(GLRendererTest, RenderScaleDrawsTheSceneSmallerAndTheOverlayAtFullSize) {
     Scene& s = engine.scene();
     GameObject& cam = s.create("Cam");
