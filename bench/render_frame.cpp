@@ -2,7 +2,8 @@
 //   DemoScene1080p / ClearOnly/1080x1920  -> what drawing the scene costs over an empty frame
 //   SixteenStandViews                     -> 16 cameras filming into 256x256 pictures (the shop)
 //   GameLevel/... / ClearOnly/...         -> the game's own scene three seconds into level 40
-//                                            (column, ball, sky, HUD), held still at time scale 0,
+//                                            (column, ball, sky, HUD), held still at time scale 0
+//                                            but for the ball, nudged each frame as it moves in play,
 //                                            with the plain or the full light, the 3D scene at
 //                                            full or half size
 // Each reports draw calls per frame as a counter. Compare the ratios, not the absolute times; run
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "app/subsystems.h"
 #include "core/ball.h"
@@ -34,14 +36,19 @@ using namespace zk;
 // SDL's offscreen driver needs no display; keep the user's choice when one is set.
 void useOffscreenVideo() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
 
-void runFrames(benchmark::State& state, Engine& engine, GLRenderer& r) {
+// everyFrame runs before each frame (set-up frames included).
+void runFrames(benchmark::State& state, Engine& engine, GLRenderer& r, const std::function<void()>& everyFrame = {}) {
     if (!r.ok()) {
         state.SkipWithError("no OpenGL context");
         return;
     }
-    engine.runFrames(3);  // uploads and first-use costs out of the measurement
+    for (int i = 0; i < 3; ++i) {  // uploads and first-use costs out of the measurement
+        if (everyFrame) everyFrame();
+        engine.frame();
+    }
     r.finish();
     for (auto _ : state) {
+        if (everyFrame) everyFrame();
         engine.frame();
         // Waits for the GPU (or llvmpipe) to finish the frame, as presenting it would.
         r.finish();
@@ -119,7 +126,16 @@ void GameLevel(benchmark::State& state, int width, int height, bool fullLight, f
         Time::setTimeScale(0);
         r.setRenderScale({false, share});
         r.setLighting(fullLight, shadows);
-        runFrames(state, engine, r);
+        // In play the ball moves every frame, so the shadow map is drawn again as often as it
+        // would be there (a still scene keeps the map it has). Nudged by a hundredth of a
+        // millimetre back and forth, the picture stays the same.
+        GameObject& ballMesh = *gs.ball->mesh;
+        const Vec3 at = ballMesh.localPosition();
+        bool nudged = false;
+        runFrames(state, engine, r, [&] {
+            nudged = !nudged;
+            ballMesh.setLocalPosition(at + Vec3(nudged ? 1e-5f : 0.0f, 0, 0));
+        });
         state.counters["sceneWidth"] = r.sceneWidth();
         state.counters["sceneHeight"] = r.sceneHeight();
     }
