@@ -67,7 +67,7 @@ Window::~Window() { close(); }
 bool Window::displayAvailable() {
 #if defined(__unix__) && !defined(__ANDROID__) && !defined(__APPLE__)
     for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* v = SDL_getenv(name);
+        const char* v = std::getenv(name);
         if (v && *v) return true;
     }
     return false;
