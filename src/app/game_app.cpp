@@ -14,6 +14,22 @@
 
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_LEAK_CHECKED 1
+#endif
+#endif
+
+namespace {
+#ifdef ZK_LEAK_CHECKED
+constexpr bool kQuickEnd = false;
+#else
+constexpr bool kQuickEnd = true;
+#endif
+}  // namespace
+
 #include "app/local_ranking.h"
 #include "app/subsystems.h"
 #include "ads/house_ads.h"
@@ -356,6 +372,13 @@ int runScreenshot(const Options& o) {
     return renderScreenshot(engine, *o.screenshot, o.frames.value_or(3)) ? 0 : 1;
 }
 
+void endProcess(int status) {
+    if (!kQuickEnd) return;
+    Prefs::setInstance(nullptr);
+    std::fflush(nullptr);
+    _exit(status);
+}
+
 int runWindow(const Options& o) {
     if (!Window::displayAvailable()) {
         logLine("zellik: no display; use --headless or set SDL_VIDEODRIVER");
@@ -436,6 +459,13 @@ int runWindow(const Options& o) {
             engine.frame(1.0 / 60.0);
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
+    }
+    // The GL context and the display go first, orderly: Mesa finishes writing its shader cache
+    // when the display closes. The scene, the sound device (joining OpenAL's mixer thread) and
+    // the renderer's objects are then the OS's to take back.
+    if (kQuickEnd) {
+        window.close();
+        endProcess(0);
     }
     return 0;
 }

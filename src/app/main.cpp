@@ -94,5 +94,6 @@ int main(int argc, char** argv) {
     const int status = run(o, seedLaunch(o));
     // The store is closed while the folder is still ours.
     zk::Prefs::setInstance(nullptr);
+    endProcess(status);
     return status;
 }

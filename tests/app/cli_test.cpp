@@ -420,6 +420,22 @@ TEST(CommandLine, WindowNeedsADisplay) {
     fs::remove_all(dir);
 }
 
+// A window's run ends without tearing the scene down, but what the store took is on disk and the
+// store closed cleanly: SQLite folds its log back into the file and removes it on a clean close.
+TEST(CommandLine, WindowRunLeavesTheStoreClosed) {
+    const fs::path dir = fs::temp_directory_path() / ("zellik-windowend-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const std::string data = " --data-dir " + dir.string();
+    const Result window = run("--frames 2" + data, "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0", 120);
+    ASSERT_EQ(window.status, 0) << window.err;
+    for (const char* left : {"prefs.sqlite-wal", "prefs.sqlite-shm"}) EXPECT_FALSE(fs::exists(dir / left)) << left;
+    const Result prefs = run("--print-prefs" + data);
+    ASSERT_EQ(prefs.status, 0) << prefs.err;
+    const nlohmann::json stored = nlohmann::json::parse(prefs.out);
+    EXPECT_EQ(stored.value("selected", nlohmann::json::object()).value("value", ""), "cyan") << prefs.out;
+    fs::remove_all(dir);
+}
+
 // A headless run needs no window, sound, text or network: those libraries are not even loaded.
 // The window run beside it loads them, so the check can fail.
 TEST(CommandLine, HeadlessRunLoadsNoWindowSoundTextOrNetworkLibrary) {

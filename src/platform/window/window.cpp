@@ -66,6 +66,9 @@ Window::~Window() { close(); }
 
 bool Window::displayAvailable() {
 #if defined(__unix__) && !defined(__ANDROID__) && !defined(__APPLE__)
+    // Read through SDL on purpose: SDL is loaded here, before the window's start hands the GL
+    // driver's loading to a thread of its own, which holds the loader's lock for tens of
+    // milliseconds. Loaded after that, SDL (and the X libraries it opens) would wait for it.
     for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* v = SDL_getenv(name);
         if (v && *v) return true;
