@@ -322,7 +322,11 @@ void Scene::flushDestroyed() {
         liveNulls_ = 0;
     }
     for (int h = 0; h < 3; ++h) {
-        if (hookNulls_[h] == 0) continue;
+        // A component drops out of a list the first time its hook turns out to be the base one,
+        // so a block coming into view leaves a few gaps in lists of some thousand entries. The
+        // ticks skip gaps on their cleared flags: the lists close them once they are an eighth
+        // gaps, not after every block.
+        if (hookNulls_[h] == 0 || hookNulls_[h] * 8 < hooks_[h].size()) continue;
         auto& list = hooks_[h];
         // The flags move with their entries.
         auto& live = hookLive_[h];
