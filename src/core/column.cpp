@@ -125,9 +125,13 @@ bool Column::mappedEnds(Placement& p, Block& b, Vec3& foot, Vec3& top) {
         p.block = &b;
         p.frame = frame;
         p.end = end;
-        p.stamp = ~0ull;
+        p.stamp = p.subtree = ~0ull;
     }
-    const uint64_t stamp = end->poseStampBelow(frame);
+    // Nothing in the block moved since the last look: the placement holds. Otherwise it may
+    // still hold (a hammer swinging in the block moves neither its foot nor its connector).
+    const uint64_t subtree = bo.subtreePoseStamp();
+    const uint64_t stamp = subtree == p.subtree ? p.stamp : end->poseStampBelow(frame);
+    p.subtree = subtree;
     if (stamp != p.stamp) {
         // Something below the frame moved (or this is the first look): read exactly this time.
         p.stamp = stamp;
@@ -159,7 +163,7 @@ void Column::checkVisibility() {
     const Vec3 C = cam.camara->gameObject().position();
     const float y = ball->gameObject().position().y;
     if (placementsHierarchy_ != GameObject::hierarchyStamp()) {
-        for (Placement& p : *placements_) p.stamp = ~0ull;  // parents may have changed
+        for (Placement& p : *placements_) p.stamp = p.subtree = ~0ull;  // parents may have changed
         placementsHierarchy_ = GameObject::hierarchyStamp();
     }
     if (placements_->size() != blocks.size()) placements_->resize(blocks.size());

@@ -70,6 +70,7 @@ private:
         const GameObject* end = nullptr;  // the connector (the block itself when it has none)
         Vec3 foot{0}, top{0};      // in the frame's coordinates
         uint64_t stamp = ~0ull;    // the connector's pose stamp below the frame when taken
+        uint64_t subtree = ~0ull;  // the block's subtree pose stamp at the last look
         bool mapped = false;       // false: the block is always tested on its own world pose
     };
     RuntimeOnly<std::vector<Placement>> placements_;

@@ -175,12 +175,19 @@ bool EdgeMarker::servedInSight(float yHidden) {
     // A sign in sight that the ball meets first, or at about the hidden one's height, serves as
     // well: no need to turn. The one boosting the ball right now counts.
     const float yb = level->column->ball->gameObject().position().y;
-    for (const SignEntry& e : *signs_) {
-        const Sign* s = e.sign.get();
-        if (!s || !s->arrow || !s->bcollider || !s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
-        const float y = s->arrow->position().y;
-        if (y <= yb - 0.5f || y > yHidden + lead) continue;
-        if (s->gameObject().up().y >= 0.5f && offFront(*s) < hiddenAngle) return true;
+    const float lo = yb - 0.5f, hi = yHidden + lead;
+    rowOf_ = nullptr;
+    for (BlockSpan& span : *spans_) {
+        if (spanOut(span, lo, hi)) continue;
+        for (size_t i = span.begin; i < span.end; ++i) {
+            SignEntry& e = (*signs_)[i];
+            const Sign* s = e.sign.get();
+            if (!s || !s->arrow || !s->bcollider || !s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
+            if (!mayBeWithin(e, lo, hi)) continue;
+            const float y = s->arrow->position().y;
+            if (y <= lo || y > hi) continue;
+            if (s->gameObject().up().y >= 0.5f && offFront(*s) < hiddenAngle) return true;
+        }
     }
     return false;
 }

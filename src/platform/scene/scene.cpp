@@ -372,6 +372,13 @@ namespace {
 // of one block sit side by side in the lists, so whole runs of them are skipped eight at a time.
 size_t nextLive(const std::vector<uint8_t>& live, size_t i, size_t n) {
     const uint8_t* p = live.data();
+    // Hidden blocks leave long runs: 32 flags at a time first.
+    while (i + 32 <= n) {
+        uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if (w[0] | w[1] | w[2] | w[3]) break;
+        i += 32;
+    }
     while (i + 8 <= n) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
