@@ -1,6 +1,7 @@
 #include "core/column.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/ball.h"
 #include "core/block.h"
@@ -115,15 +116,73 @@ void Column::rotate(float direction) {
     nut->reference->rotateAround(kUp, direction * 45.0f);
 }
 
+bool Column::mappedEnds(Placement& p, Block& b, Vec3& foot, Vec3& top) {
+    const GameObject& bo = b.gameObject();
+    const GameObject* frame = bo.parent();
+    if (!frame) return false;
+    const GameObject* end = b.connector ? b.connector.get() : &bo;
+    if (!(p.block == &b) || p.frame != frame || p.end != end) {
+        p.block = &b;
+        p.frame = frame;
+        p.end = end;
+        p.stamp = p.subtree = ~0ull;
+    }
+    // Nothing in the block moved since the last look: the placement holds. Otherwise it may
+    // still hold (a hammer swinging in the block moves neither its foot nor its connector).
+    const uint64_t subtree = bo.subtreePoseStamp();
+    const uint64_t stamp = subtree == p.subtree ? p.stamp : end->poseStampBelow(frame);
+    p.subtree = subtree;
+    if (stamp != p.stamp) {
+        // Something below the frame moved (or this is the first look): read exactly this time.
+        p.stamp = stamp;
+        p.mapped = end == &bo;
+        for (const GameObject* o = end->parent(); o && !p.mapped; o = o->parent()) p.mapped = o == &bo;
+        if (!p.mapped) return false;
+        // Only from a frame of plain scale, so that mapping back loses next to nothing.
+        const Mat4& m = frame->worldMatrix();
+        for (int k = 0; k < 3; ++k) {
+            const float len = glm::length(Vec3(m[k]));
+            if (!(len > 0.1f && len < 10.f)) p.mapped = false;
+        }
+        const Mat4 inv = glm::inverse(m);
+        p.foot = Vec3(inv * Vec4(bo.position(), 1));
+        p.top = Vec3(inv * Vec4(end->position(), 1));
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(p.foot[k]) || !std::isfinite(p.top[k])) p.mapped = false;
+        return false;
+    }
+    if (!p.mapped) return false;
+    const Mat4& m = frame->worldMatrix();
+    foot = Vec3(m * Vec4(p.foot, 1));
+    top = Vec3(m * Vec4(p.top, 1));
+    return true;
+}
+
 void Column::checkVisibility() {
     const FollowCamera& cam = *level->fcamera;
     const Vec3 C = cam.camara->gameObject().position();
     const float y = ball->gameObject().position().y;
-    for (auto& ref : blocks) {
-        Block* b = ref.get();
+    if (placementsHierarchy_ != GameObject::hierarchyStamp()) {
+        for (Placement& p : *placements_) p.stamp = p.subtree = ~0ull;  // parents may have changed
+        placementsHierarchy_ = GameObject::hierarchyStamp();
+    }
+    if (placements_->size() != blocks.size()) placements_->resize(blocks.size());
+    // The mapped points differ from the exact world poses by rounding only: a block whose tests
+    // are all decided by more than this margin is decided as the exact poses decide it, and any
+    // other is tested on its exact poses.
+    constexpr float kMargin = 0.01f;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        Block* b = blocks[i].get();
         if (!b) continue;
-        const Vec3 B = b->gameObject().position();
-        const Vec3 T = b->connector ? b->connector->position() : B;
+        Vec3 B, T;
+        bool sure = mappedEnds((*placements_)[i], *b, B, T);
+        sure = sure && std::abs(B.y - y) > kMargin && std::abs(T.y - y) > kMargin &&
+               std::abs(glm::dot(B - C, cam.upperNormal)) > kMargin &&
+               std::abs(glm::dot(T - C, cam.lowerNormal)) > kMargin;
+        if (!sure) {
+            B = b->gameObject().position();
+            T = b->connector ? b->connector->position() : B;
+        }
         const bool holdsBall = B.y < y && y < T.y;
         const bool inView = glm::dot(B - C, cam.upperNormal) > 0 && glm::dot(T - C, cam.lowerNormal) > 0;
         b->gameObject().setActive(holdsBall || inView);

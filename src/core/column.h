@@ -58,6 +58,26 @@ public:
 
     // True during a daily challenge run: its ghosts' object is active.
     bool challengeRun() const;
+
+private:
+    // Where each block's foot and connector sit in the frame the block hangs from (the turning
+    // hub), so that the visibility test maps two points through one matrix a frame instead of
+    // bringing every block's and connector's world matrix up to date as the hub turns. Taken
+    // again whenever anything between the connector and that frame moves.
+    struct Placement {
+        Ref<Block> block;
+        const GameObject* frame = nullptr;
+        const GameObject* end = nullptr;  // the connector (the block itself when it has none)
+        Vec3 foot{0}, top{0};      // in the frame's coordinates
+        uint64_t stamp = ~0ull;    // the connector's pose stamp below the frame when taken
+        uint64_t subtree = ~0ull;  // the block's subtree pose stamp at the last look
+        bool mapped = false;       // false: the block is always tested on its own world pose
+    };
+    RuntimeOnly<std::vector<Placement>> placements_;
+    uint64_t placementsHierarchy_ = ~0ull;
+    // The block's foot and connector in the world from its placement; false when it cannot be
+    // mapped (then the caller reads them exactly).
+    bool mappedEnds(Placement& p, Block& b, Vec3& foot, Vec3& top);
 };
 
 }  // namespace zk

@@ -26,18 +26,91 @@ void EdgeMarker::collect() {
     *builtLast_ = last;
     builtCount_ = column.blocks.size();
     signs_->clear();
+    spans_->clear();
     for (const auto& b : column.blocks) {
         if (!b) continue;
         scratch_.clear();
         b->gameObject().getComponentsInChildren<Sign>(scratch_, true);
+        BlockSpan span;
+        span.begin = signs_->size();
         for (Sign* s : scratch_) {
             SignEntry e;
             e.sign = s;
             e.block = b;
             signs_->push_back(e);
         }
+        span.end = signs_->size();
+        if (span.end > span.begin) spans_->push_back(span);
     }
     hierarchySeen_ = ~0ull;
+}
+
+void EdgeMarker::checkHierarchy() {
+    if (hierarchySeen_ == GameObject::hierarchyStamp()) return;
+    // Parents may have changed: ask again.
+    for (SignEntry& x : *signs_) x.stamp = ~0ull;
+    for (BlockSpan& x : *spans_) x.subtree = ~0ull;
+    hierarchySeen_ = GameObject::hierarchyStamp();
+}
+
+bool EdgeMarker::retake(SignEntry& e, const GameObject& bo, const GameObject& arrow) {
+    const uint64_t stamp = arrow.poseStampBelow(&bo);
+    if (stamp == e.stamp) return false;
+    e.stamp = stamp;
+    e.inside = false;
+    for (const GameObject* o = arrow.parent(); o; o = o->parent())
+        if (o == &bo) e.inside = true;
+    if (!e.inside) return true;
+    // Taken only from a block of plain scale, so that mapping it back loses next to nothing.
+    const Mat4& m = bo.worldMatrix();
+    for (int k = 0; k < 3; ++k) {
+        const float len = glm::length(Vec3(m[k]));
+        if (!(len > 0.1f && len < 10.f)) e.inside = false;
+    }
+    if (!e.inside) return true;
+    e.inBlock = bo.inverseTransformPoint(arrow.position());
+    if (!std::isfinite(e.inBlock.x) || !std::isfinite(e.inBlock.y) || !std::isfinite(e.inBlock.z)) e.inside = false;
+    return true;
+}
+
+bool EdgeMarker::spanOut(BlockSpan& span, float lo, float hi) {
+    Block* b = (*signs_)[span.begin].block.get();
+    if (!b) return false;
+    const GameObject& bo = b->gameObject();
+    checkHierarchy();
+    if (bo.subtreePoseStamp() != span.subtree) {
+        // Something in the block moved: every sign's place again (armed or not: a sign re-arms
+        // without moving), then the box round them.
+        span.subtree = bo.subtreePoseStamp();
+        span.boxed = true;
+        span.lo = Vec3(INFINITY);
+        span.hi = Vec3(-INFINITY);
+        for (size_t i = span.begin; i < span.end && span.boxed; ++i) {
+            SignEntry& e = (*signs_)[i];
+            const Sign* s = e.sign.get();
+            if (!s) continue;  // gone for good: never counted again
+            const GameObject* arrow = s->arrow.get();
+            if (!arrow) {
+                span.boxed = false;
+                break;
+            }
+            retake(e, bo, *arrow);
+            span.boxed = e.inside;
+            span.lo = glm::min(span.lo, e.inBlock);
+            span.hi = glm::max(span.hi, e.inBlock);
+        }
+        return false;  // this time, sign by sign
+    }
+    if (!span.boxed) return false;
+    // The box's height range through the block's matrix, with twice the signs' own margin: a
+    // sign it rules out lies below lo or above hi by its exact reading too.
+    constexpr float kMargin = 0.02f;
+    const Mat4& m = bo.worldMatrix();
+    const Vec3 row(m[0][1], m[1][1], m[2][1]);
+    const Vec3 mid = 0.5f * (span.lo + span.hi), half = 0.5f * (span.hi - span.lo);
+    const float y = glm::dot(row, mid) + m[3][1];
+    const float reachOf = glm::dot(glm::abs(row), half);
+    return y + reachOf < lo - kMargin || y - reachOf > hi + kMargin;
 }
 
 bool EdgeMarker::mayBeWithin(SignEntry& e, float lo, float hi) {
@@ -45,28 +118,8 @@ bool EdgeMarker::mayBeWithin(SignEntry& e, float lo, float hi) {
     GameObject* arrow = e.sign->arrow.get();
     if (!b || !arrow) return true;
     const GameObject& bo = b->gameObject();
-    if (hierarchySeen_ != GameObject::hierarchyStamp()) {
-        for (SignEntry& x : *signs_) x.stamp = ~0ull;  // parents may have changed: ask again
-        hierarchySeen_ = GameObject::hierarchyStamp();
-    }
-    const uint64_t stamp = arrow->poseStampBelow(&bo);
-    if (stamp != e.stamp) {
-        e.stamp = stamp;
-        e.inside = false;
-        for (const GameObject* o = arrow->parent(); o; o = o->parent())
-            if (o == &bo) e.inside = true;
-        if (!e.inside) return true;
-        // Taken only from a block of plain scale, so that mapping it back loses next to nothing.
-        const Mat4& m = bo.worldMatrix();
-        for (int k = 0; k < 3; ++k) {
-            const float len = glm::length(Vec3(m[k]));
-            if (!(len > 0.1f && len < 10.f)) e.inside = false;
-        }
-        if (!e.inside) return true;
-        e.inBlock = bo.inverseTransformPoint(arrow->position());
-        if (!std::isfinite(e.inBlock.x) || !std::isfinite(e.inBlock.y) || !std::isfinite(e.inBlock.z)) e.inside = false;
-        return true;
-    }
+    checkHierarchy();
+    if (retake(e, bo, *arrow)) return true;
     if (!e.inside) return true;
     // The height through the block's matrix differs from the arrow's own by rounding only: a
     // margin far above that keeps every sign near the bounds for the exact test.
@@ -95,20 +148,25 @@ Sign* EdgeMarker::lowest(bool inSight) {
     rowOf_ = nullptr;  // blocks may have moved since the last call
     Sign* best = nullptr;
     float bestY = 0;
-    for (SignEntry& e : *signs_) {
-        Sign* s = e.sign.get();
-        if (!s || !s->arrow || !s->bcollider) continue;
-        // Armed: its arrow shows and its trigger listens. Only upward signs carry the climb.
-        if (!s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
-        // Height first: it leaves out nearly every sign of the column, before the dearer tests.
-        if (!mayBeWithin(e, yb + 0.3f, yb + reach)) continue;
-        const float y = s->arrow->position().y;
-        if (y <= yb + 0.3f || y > yb + reach) continue;
-        if (best && y >= bestY) continue;
-        if (s->gameObject().up().y < 0.5f) continue;
-        if ((offFront(*s) < hiddenAngle) != inSight) continue;
-        best = s;
-        bestY = y;
+    for (BlockSpan& span : *spans_) {
+        // Most blocks lie wholly above or below the reach: their signs are not looked at.
+        if (spanOut(span, yb + 0.3f, yb + reach)) continue;
+        for (size_t i = span.begin; i < span.end; ++i) {
+            SignEntry& e = (*signs_)[i];
+            Sign* s = e.sign.get();
+            if (!s || !s->arrow || !s->bcollider) continue;
+            // Armed: its arrow shows and its trigger listens. Only upward signs carry the climb.
+            if (!s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
+            // Height first: it leaves out nearly every sign of the block, before the dearer tests.
+            if (!mayBeWithin(e, yb + 0.3f, yb + reach)) continue;
+            const float y = s->arrow->position().y;
+            if (y <= yb + 0.3f || y > yb + reach) continue;
+            if (best && y >= bestY) continue;
+            if (s->gameObject().up().y < 0.5f) continue;
+            if ((offFront(*s) < hiddenAngle) != inSight) continue;
+            best = s;
+            bestY = y;
+        }
     }
     return best;
 }
@@ -117,12 +175,19 @@ bool EdgeMarker::servedInSight(float yHidden) {
     // A sign in sight that the ball meets first, or at about the hidden one's height, serves as
     // well: no need to turn. The one boosting the ball right now counts.
     const float yb = level->column->ball->gameObject().position().y;
-    for (const SignEntry& e : *signs_) {
-        const Sign* s = e.sign.get();
-        if (!s || !s->arrow || !s->bcollider || !s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
-        const float y = s->arrow->position().y;
-        if (y <= yb - 0.5f || y > yHidden + lead) continue;
-        if (s->gameObject().up().y >= 0.5f && offFront(*s) < hiddenAngle) return true;
+    const float lo = yb - 0.5f, hi = yHidden + lead;
+    rowOf_ = nullptr;
+    for (BlockSpan& span : *spans_) {
+        if (spanOut(span, lo, hi)) continue;
+        for (size_t i = span.begin; i < span.end; ++i) {
+            SignEntry& e = (*signs_)[i];
+            const Sign* s = e.sign.get();
+            if (!s || !s->arrow || !s->bcollider || !s->arrow->activeSelf() || !s->bcollider->enabled()) continue;
+            if (!mayBeWithin(e, lo, hi)) continue;
+            const float y = s->arrow->position().y;
+            if (y <= lo || y > hi) continue;
+            if (s->gameObject().up().y >= 0.5f && offFront(*s) < hiddenAngle) return true;
+        }
     }
     return false;
 }

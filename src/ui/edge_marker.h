@@ -54,10 +54,26 @@ private:
         bool inside = false;        // the arrow is a descendant of the block
     };
     RuntimeOnly<std::vector<SignEntry>> signs_;
+    // One block's run of signs_. While nothing in the block moved against it, the box round its
+    // arrows in its frame rules all of them out by height at once: the column's hidden blocks
+    // cost one test each instead of one per sign.
+    struct BlockSpan {
+        size_t begin = 0, end = 0;
+        uint64_t subtree = ~0ull;   // the block's subtree pose stamp when the box was taken
+        bool boxed = false;         // false: some arrow is not in the block; signs one by one
+        Vec3 lo{0}, hi{0};          // the box round the arrows' positions in the block's frame
+    };
+    RuntimeOnly<std::vector<BlockSpan>> spans_;
     uint64_t hierarchySeen_ = ~0ull;
+    void checkHierarchy();
+    // Takes e's place in its block again when anything between the arrow and the block moved;
+    // true when it did.
+    bool retake(SignEntry& e, const GameObject& block, const GameObject& arrow);
     // False when `e` cannot hold an armed sign between heights lo and hi (exclusive, inclusive);
     // true when it might (then its arrow is read exactly).
     bool mayBeWithin(SignEntry& e, float lo, float hi);
+    // True when no sign of the span can lie between heights lo and hi (same bounds).
+    bool spanOut(BlockSpan& span, float lo, float hi);
     // The world height row of the last block looked at (a block's signs come one after another).
     const GameObject* rowOf_ = nullptr;
     Vec4 heightRow_{0};

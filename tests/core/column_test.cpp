@@ -166,6 +166,42 @@ TEST_F(GameFixture, VisibilityFollowsTheViewAndKeepsTheBlockHoldingTheBall) {
     EXPECT_FALSE(blocks[17]->gameObject().activeSelf());
 }
 
+// The test reads each block's ends through the hub's matrix: it must still decide as the
+// blocks' own world poses do while the hub turns, the ball climbs, the camera follows and a
+// connector moves inside its block.
+TEST_F(GameFixture, VisibilityDecidesOnTheBlocksOwnPosesWhileTheHubTurns) {
+    build(gs, 40, 22);
+    frames(1);
+    Column& col = *gs.column;
+    const FollowCamera& cam = *gs.fcamera;
+    auto shouldShow = [&](const Block& b) {
+        const Vec3 C = cam.camara->gameObject().position();
+        const float y = gs.ball->gameObject().position().y;
+        const Vec3 B = b.gameObject().position(), T = b.connector->position();
+        return (B.y < y && y < T.y) ||
+               (glm::dot(B - C, cam.upperNormal) > 0 && glm::dot(T - C, cam.lowerNormal) > 0);
+    };
+    const float bottom = col.blocks.front()->gameObject().position().y;
+    const float top = col.blocks.back()->connector->position().y;
+    GameObject& rig = gs.fcamera->gameObject();
+    GameObject& moved = *col.blocks[6]->connector;
+    int shown = 0, hidden = 0;
+    for (int step = 0; step <= 100; ++step) {
+        col.nut->gameObject().rotateAround(kUp, 13.7f);
+        const float y = bottom + (top - bottom) * float(step) / 100.f;
+        gs.ball->gameObject().setPosition(Vec3(0, y, tuning::kRail));
+        rig.setPosition(Vec3(rig.position().x, y + 2, rig.position().z));
+        if (step == 30) moved.setLocalPosition(moved.localPosition() + Vec3(0, 40, 0));
+        col.checkVisibility();
+        for (auto& b : col.blocks) {
+            EXPECT_EQ(b->gameObject().activeSelf(), shouldShow(*b)) << "step " << step;
+            (b->gameObject().activeSelf() ? shown : hidden)++;
+        }
+    }
+    EXPECT_GT(shown, 100);
+    EXPECT_GT(hidden, 100);
+}
+
 TEST_F(GameFixture, SameSeedSameColumn) {
     // Names, turns, rewards, and where each block's gadgets set up its exit (towers, ray rings
     // and staircases draw when cloned).

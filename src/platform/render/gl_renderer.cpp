@@ -1202,9 +1202,6 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     // A new map every other frame: the casters' vertices cost llvmpipe's drawing thread about
     // a millisecond (the map's 512 x 512 texels cost little), and a map two frames old still
     // lies under its casters, softened by the filtered edge.
-    // A new map every other frame: the casters' vertices cost llvmpipe's drawing thread about
-    // a millisecond (the map's 512 x 512 texels cost little), and a map two frames old still
-    // lies under its casters, softened by the filtered edge.
     if (owner && (frames & 1) == 0) {
         shadowItems.assign(list.opaque.begin(), list.opaque.end());
         shadowPending = &cam;

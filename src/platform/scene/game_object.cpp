@@ -13,7 +13,8 @@ namespace {
 uint64_t g_poseClock = 0;
 }  // namespace
 
-GameObject::GameObject(std::string n) : name(std::move(n)), poseStamp_(++g_poseClock) {}
+GameObject::GameObject(std::string n)
+    : name(std::move(n)), poseStamp_(++g_poseClock), subtreeStamp_(poseStamp_) {}
 
 GameObject::~GameObject() {
     // Components first: their destructors may look at the object (never at its children).
@@ -208,7 +209,10 @@ uint32_t GameObject::poseVersion() const {
     return static_cast<uint32_t>(chainStamp());
 }
 
-void GameObject::markPoseDirty() { poseStamp_ = ++g_poseClock; }
+void GameObject::markPoseDirty() {
+    poseStamp_ = ++g_poseClock;
+    for (GameObject* o = this; o; o = o->parent_) o->subtreeStamp_ = poseStamp_;
+}
 
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->gameObject_ = this;

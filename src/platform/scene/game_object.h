@@ -90,6 +90,10 @@ public:
     // Like poseVersion, for the part of the chain below `ancestor` only (this object and its
     // parents up to, not including, `ancestor`; the whole chain when it is not an ancestor):
     // while it holds, this object keeps its pose relative to `ancestor`.
+    // Changes whenever this object or any descendant changes its local pose, and never returns
+    // to an earlier value: while it holds, nothing in the subtree moved against this object's
+    // parent. A change of parent anywhere shows in hierarchyStamp instead.
+    uint64_t subtreePoseStamp() const { return subtreeStamp_; }
     uint64_t poseStampBelow(const GameObject* ancestor) const {
         uint64_t stamp = 0;
         for (const GameObject* o = this; o && o != ancestor; o = o->parent_) stamp = std::max(stamp, o->poseStamp_);
@@ -169,10 +173,12 @@ private:
     // World matrices are cached lazily: each local change takes a stamp from one global counter,
     // and a cached matrix is good while the newest stamp on its chain is the one it was built
     // from. Moving a parent costs nothing for its children until they are looked at.
+    // The stamp and the parent side by side (one cache line): walks up a chain read only these.
     uint64_t poseStamp_ = 0;
+    GameObject* parent_ = nullptr;
+    uint64_t subtreeStamp_ = 0;  // the newest poseStamp_ here and below
     mutable uint64_t worldStamp_ = 0;  // 0: never built
     mutable Mat4 world_{1};
-    GameObject* parent_ = nullptr;
     // Every change of parent goes through here, so the physics world can tell when it has to look
     // for its colliders' bodies again.
     void linkParent(GameObject* p) {

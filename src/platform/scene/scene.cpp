@@ -322,7 +322,11 @@ void Scene::flushDestroyed() {
         liveNulls_ = 0;
     }
     for (int h = 0; h < 3; ++h) {
-        if (hookNulls_[h] == 0) continue;
+        // A component drops out of a list the first time its hook turns out to be the base one,
+        // so a block coming into view leaves a few gaps in lists of some thousand entries. The
+        // ticks skip gaps on their cleared flags: the lists close them once they are an eighth
+        // gaps, not after every block.
+        if (hookNulls_[h] == 0 || hookNulls_[h] * 8 < hooks_[h].size()) continue;
         auto& list = hooks_[h];
         // The flags move with their entries.
         auto& live = hookLive_[h];
@@ -368,6 +372,13 @@ namespace {
 // of one block sit side by side in the lists, so whole runs of them are skipped eight at a time.
 size_t nextLive(const std::vector<uint8_t>& live, size_t i, size_t n) {
     const uint8_t* p = live.data();
+    // Hidden blocks leave long runs: 32 flags at a time first.
+    while (i + 32 <= n) {
+        uint64_t w[4];
+        std::memcpy(w, p + i, 32);
+        if (w[0] | w[1] | w[2] | w[3]) break;
+        i += 32;
+    }
     while (i + 8 <= n) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
