@@ -424,7 +424,7 @@ int runWindow(const Options& o) {
     installSubsystems(engine, window, std::move(*sound));
     installAdNetwork(engine, adNetworkOf(o, true));
     GameScene gs = buildGameScene(engine);
-    offerLocalRanking(engine, gs);
+    LocalRankingService* localRanking = offerLocalRanking(engine, gs);
     if (o.autoplay) {
         addAutoplayer(engine, gs).reaction = static_cast<float>(o.botReaction);
         gs.houseAds->closeWhenClosable = true;
@@ -464,6 +464,8 @@ int runWindow(const Options& o) {
     // when the display closes. The scene, the sound device (joining OpenAL's mixer thread) and
     // the renderer's objects are then the OS's to take back.
     if (kQuickEnd) {
+        // The local ranking service is a process of its own: stopped, not left behind.
+        if (localRanking) localRanking->stop();
         window.close();
         endProcess(0);
     }

@@ -69,7 +69,9 @@ int loopbackPort(const std::string& url) {
 LocalRankingService::LocalRankingService(std::string program, int port, int32_t multiplier, std::string database)
     : program_(std::move(program)), database_(std::move(database)), port_(port), multiplier_(multiplier) {}
 
-LocalRankingService::~LocalRankingService() {
+LocalRankingService::~LocalRankingService() { stop(); }
+
+void LocalRankingService::stop() {
     if (child_.running()) logLine("zellik-rankd: stopping");
     child_.stop();
 }
@@ -111,11 +113,11 @@ void LocalRankingService::poll() {
     }
 }
 
-void offerLocalRanking(Engine& engine, GameScene& gs) {
+LocalRankingService* offerLocalRanking(Engine& engine, GameScene& gs) {
     const GameSettings& s = gameSettings();
-    if (s.rankingUrl != GameSettings::kDefaultRankingUrl || !gs.ranking) return;
+    if (s.rankingUrl != GameSettings::kDefaultRankingUrl || !gs.ranking) return nullptr;
     const int port = loopbackPort(s.rankingUrl);
-    if (port == 0) return;
+    if (port == 0) return nullptr;
     const std::string dir = DataDir::path();
     std::string program = findRankd(executableDir());
     if (program.empty()) {
@@ -126,6 +128,7 @@ void offerLocalRanking(Engine& engine, GameScene& gs) {
                                                              s.rankingMultiplier,
                                                              (dir.empty() ? std::string(".") : dir) + "/ranking.sqlite");
     *gs.ranking->onUnreachable = [&service] { service.startOnce(); };
+    return &service;
 }
 
 }  // namespace zk::app

@@ -22,6 +22,9 @@ public:
 
     // Starts the service unless a start was already tried this run.
     void startOnce();
+    // Stops the service if it runs (the destructor does too): a run that ends without tearing
+    // the engine down calls it first, so no service is left behind.
+    void stop();
     // Drains the service's output; logs when it is ready, or gives up on it after a while.
     void poll() override;
     bool ready() const { return ready_; }
@@ -48,7 +51,8 @@ std::string findRankd(const std::string& gameDir);
 int loopbackPort(const std::string& url);
 
 // Lets the scene's ranking start the local service when the configured address is the default
-// one and nothing answers there. No-op for any other address.
-void offerLocalRanking(Engine& engine, GameScene& gs);
+// one and nothing answers there. No-op for any other address. Returns the service it offers, or
+// null.
+LocalRankingService* offerLocalRanking(Engine& engine, GameScene& gs);
 
 }  // namespace zk::app

@@ -436,6 +436,27 @@ TEST(CommandLine, WindowRunLeavesTheStoreClosed) {
     fs::remove_all(dir);
 }
 
+// A window's run ends without tearing the scene down; a local ranking service it started (the
+// ranking screen finds nothing at the default address) is stopped all the same, not left running.
+TEST(CommandLine, WindowRunStopsTheLocalRankingServiceItStarted) {
+    const fs::path dir = fs::temp_directory_path() / ("zellik-windowrankd-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const Result r = run("--open ranking --frames 90 --data-dir " + dir.string(),
+                         "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0", 120);
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (r.err.find("zellik-rankd: started") == std::string::npos)
+        GTEST_SKIP() << "no local service was started (something answers at the default address?): " << r.err;
+    EXPECT_NE(r.err.find("zellik-rankd: stopping"), std::string::npos) << r.err;
+    // No process is left with this run's ranking database on its command line.
+    const std::string db = (dir / "ranking.sqlite").string();
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        const std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(cmd.find(db), std::string::npos) << e.path() << " still runs";
+    }
+    fs::remove_all(dir);
+}
+
 // A headless run needs no window, sound, text or network: those libraries are not even loaded.
 // The window run beside it loads them, so the check can fail.
 TEST(CommandLine, HeadlessRunLoadsNoWindowSoundTextOrNetworkLibrary) {
