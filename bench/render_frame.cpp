@@ -128,13 +128,14 @@ void GameLevel(benchmark::State& state, int width, int height, bool fullLight, f
         r.setLighting(fullLight, shadows);
         // In play the ball moves every frame, so the shadow map is drawn again as often as it
         // would be there (a still scene keeps the map it has). Nudged by a hundredth of a
-        // millimetre back and forth, the picture stays the same.
+        // millimetre round three places (two would meet the every-other-frame map in the same
+        // place each time), the picture stays the same.
         GameObject& ballMesh = *gs.ball->mesh;
         const Vec3 at = ballMesh.localPosition();
-        bool nudged = false;
+        int step = 0;
         runFrames(state, engine, r, [&] {
-            nudged = !nudged;
-            ballMesh.setLocalPosition(at + Vec3(nudged ? 1e-5f : 0.0f, 0, 0));
+            step = (step + 1) % 3;
+            ballMesh.setLocalPosition(at + Vec3(1e-5f * float(step), 0, 0));
         });
         state.counters["sceneWidth"] = r.sceneWidth();
         state.counters["sceneHeight"] = r.sceneHeight();
