@@ -362,6 +362,16 @@ struct GLRenderer::Impl {
     Vec3 shadowLight{0};
     std::vector<DrawItem> shadowItems;  // that camera's opaque draw list, kept for it
     GLuint cloudTex = 0;  // a soft round blob: clouds are a few of them side by side
+    // The full light's shadows: a soft dark blob for each caster near the view, laid on the
+    // surface behind it along the key light (the first one that casts none: the column's
+    // blocks), all in one draw that darkens what is under it.
+    GLuint blobTex = 0;
+    struct Receiver {
+        const DrawItem* item;
+        Footprint box;  // in the world
+    };
+    std::vector<Receiver> receivers;
+    std::vector<SpriteVertex> blobs;
     bool fullLight = true, shadows = true;
     // The screen cameras' 3D scene when it is drawn smaller than the view (render scale).
     Target scene3d;
@@ -434,6 +444,8 @@ struct GLRenderer::Impl {
     Mat4 drawShadowMap(const std::vector<DrawItem>& opaque, Camera& cam, Vec3 light, int& calls);
     // Whether the item can be in a shadow of the map drawn last (toMap: world to the map).
     bool mayBeShadowed(const DrawItem& it, const GpuMesh& mesh, const Mat4& toMap) const;
+    // The blobs of the casters in `opaque` near the camera, into `blobs`.
+    void collectBlobs(const std::vector<DrawItem>& opaque, const Camera& cam, Vec3 light);
     void updateShare(bool measure);
     GLuint texture(const std::shared_ptr<const Image2D>& img);
     Target* target(const std::shared_ptr<RenderTexture>& rt);
@@ -567,7 +579,13 @@ bool GLRenderer::Impl::start(Window* w) {
         float d2 = dx * dx + dy * dy;
         return uint8_t(std::clamp(std::exp(-3.5f * d2) - 0.03f, 0.0f, 1.0f) * 255 + 0.5f);
     });
-    if (fullLight) makeShadowMap();
+    // Dark in the middle, fading smoothly to nothing at the edge.
+    blobTex = makeTexture(64, [](int x, int y) {
+        float dx = (x + 0.5f) / 32 - 1, dy = (y + 0.5f) / 32 - 1;
+        float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+        float a = 1 - d * d * (3 - 2 * d);
+        return uint8_t(a * a * 255 + 0.5f);
+    });
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) logLine("render: GL error " + std::to_string(err) + " while starting");
     return true;
@@ -661,6 +679,8 @@ void GLRenderer::Impl::release() {
     }
     if (cloudTex) glDeleteTextures(1, &cloudTex);
     cloudTex = 0;
+    if (blobTex) glDeleteTextures(1, &blobTex);
+    blobTex = 0;
     if (casterVao) glDeleteVertexArrays(1, &casterVao);
     if (casterVbo) glDeleteBuffers(1, &casterVbo);
     if (casterIbo) glDeleteBuffers(1, &casterIbo);
@@ -938,6 +958,100 @@ bool GLRenderer::Impl::mayBeShadowed(const DrawItem& it, const GpuMesh& mesh, co
     return false;
 }
 
+void GLRenderer::Impl::collectBlobs(const std::vector<DrawItem>& opaque, const Camera& cam, Vec3 light) {
+    blobs.clear();
+    receivers.clear();
+    for (const DrawItem& it : opaque) {
+        if (it.material->shader != ShaderKind::Lit || it.renderer->castShadows) continue;
+        GLsizei count = 0;
+        const GpuMesh* info = nullptr;
+        meshVao(it.renderer->mesh, count, &info);  // checks the indices, keeps the bounds
+        if (count) receivers.push_back({&it, boxIn(it.model, info->lo, info->hi)});
+    }
+    if (receivers.empty()) return;
+    // The casters round the near part of the view, where the ball and the column it climbs are.
+    const Vec3 eye = cam.gameObject().position();
+    const float reach = std::min(cam.farClip, 14.0f) + 2.0f;
+    const Vec3 dir = -light;
+    for (const DrawItem& it : opaque) {
+        if (it.material->shader != ShaderKind::Lit || !it.renderer->castShadows) continue;
+        GLsizei count = 0;
+        const GpuMesh* info = nullptr;
+        meshVao(it.renderer->mesh, count, &info);
+        if (!count) continue;
+        const Footprint box = boxIn(it.model, info->lo, info->hi);
+        const Vec3 o = (box.lo + box.hi) * 0.5f;
+        const Vec3 e = (box.hi - box.lo) * 0.5f;
+        const float radius = std::max(e.x, std::max(e.y, e.z));
+        if (radius <= 0 || glm::length(o - eye) > reach + radius) continue;
+        // The nearest receiving triangle along the light from the caster's middle.
+        float best = 1e30f;
+        Vec3 normal(0);
+        for (const Receiver& r : receivers) {
+            // Into the receiver's box at all, nearer than the best hit so far?
+            float t0 = 0, t1 = best;
+            for (int k = 0; k < 3 && t0 <= t1; ++k) {
+                if (std::abs(dir[k]) < 1e-6f) {
+                    if (o[k] < r.box.lo[k] || o[k] > r.box.hi[k]) t0 = t1 + 1;
+                    continue;
+                }
+                float a = (r.box.lo[k] - o[k]) / dir[k], b = (r.box.hi[k] - o[k]) / dir[k];
+                if (a > b) std::swap(a, b);
+                t0 = std::max(t0, a);
+                t1 = std::min(t1, b);
+            }
+            if (t0 > t1) continue;
+            const Mesh& m = *r.item->renderer->mesh;
+            const Mat4& w = r.item->model;
+            const size_t n = m.indices.size() / 3 * 3;
+            for (size_t i = 0; i < n; i += 3) {
+                const Vec3 p0 = Vec3(w * Vec4(m.positions[m.indices[i]], 1.0f));
+                const Vec3 p1 = Vec3(w * Vec4(m.positions[m.indices[i + 1]], 1.0f));
+                const Vec3 p2 = Vec3(w * Vec4(m.positions[m.indices[i + 2]], 1.0f));
+                const Vec3 e1 = p1 - p0, e2 = p2 - p0;
+                const Vec3 pv = glm::cross(dir, e2);
+                const float det = glm::dot(e1, pv);
+                if (std::abs(det) < 1e-9f) continue;
+                const float inv = 1 / det;
+                const Vec3 tv = o - p0;
+                const float u = glm::dot(tv, pv) * inv;
+                if (u < 0 || u > 1) continue;
+                const Vec3 qv = glm::cross(tv, e1);
+                const float v = glm::dot(dir, qv) * inv;
+                if (v < 0 || u + v > 1) continue;
+                const float t = glm::dot(e2, qv) * inv;
+                if (t <= 0 || t >= best) continue;
+                best = t;
+                normal = glm::cross(e1, e2);
+            }
+        }
+        if (best >= 1e30f) continue;
+        const float nl = glm::length(normal);
+        if (nl <= 0) continue;
+        Vec3 nrm = normal / nl;
+        float facing = glm::dot(nrm, light);
+        if (facing < 0) nrm = -nrm, facing = -facing;
+        if (facing < 0.12f) continue;  // the light grazes the surface: no shadow to speak of
+        // Softer and wider the further it falls, fainter on a surface the light grazes.
+        const float spread = radius * (1.1f + 0.22f * best / radius * 0.5f);
+        const float fade = std::clamp(1 - best / (4 * radius + 3), 0.0f, 1.0f) *
+                           std::clamp((facing - 0.12f) / 0.25f, 0.0f, 1.0f);
+        if (fade <= 0) continue;
+        // In the surface's plane: long along the light's way across it.
+        Vec3 along = light - nrm * facing;
+        const float al = glm::length(along);
+        along = al > 1e-4f ? along / al : glm::normalize(glm::cross(nrm, std::abs(nrm.y) < 0.9f ? kUp : kRight));
+        const Vec3 side = glm::cross(nrm, along);
+        const Vec3 c = o + dir * best + nrm * 0.004f;
+        const Vec3 a = along * (spread / std::max(facing, 0.35f)), s2 = side * spread;
+        const Color col(0, 0, 0, 0.55f * fade);
+        blobs.push_back({c - a - s2, {0, 0}, col});
+        blobs.push_back({c + a - s2, {1, 0}, col});
+        blobs.push_back({c + a + s2, {1, 1}, col});
+        blobs.push_back({c - a + s2, {0, 1}, col});
+    }
+}
+
 void GLRenderer::Impl::drawSkyLife(const Material& skyMat, Camera& cam, int& calls) {
     // In view units: x from 0 to the aspect, y from 0 (bottom) to 1, at the far plane. Every
     // cloud and star has its own fixed random numbers; time moves the clouds sideways and the
@@ -1019,20 +1133,13 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     // right for a camera on +z, so that each face of a turning octagon gets its own shade. The
     // full light's comes from higher up so that shadows fall on the column below what casts them.
     const Vec3 light = full ? glm::normalize(Vec3(-0.3f, 0.62f, 0.72f)) : glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
-    // The shadow map is drawn at the end of the frame, for the next one: drawn before the view,
-    // the view would wait for it (on llvmpipe that wait cost more than all the rest of the
-    // light). The shadows are a frame late, which a soft edge hides. Only the first screen camera of a frame has
-    // shadows; a camera without a map of its own yet gets one drawn first.
+    // Only the first screen camera of a frame has shadows.
     int uncounted = 0;
-    const bool owner = full && shadows && shadowFbo[0] && shadow.id && screen && !cam.orthographic &&
-                       shadowFrame != frames + 1;
-    if (owner && shadowCam != &cam) {
-        shadowMatNext = drawShadowMap(list.opaque, cam, light, uncounted);
-        shadowCam = &cam;
+    const bool owner = full && shadows && blobTex && screen && !cam.orthographic && shadowFrame != frames + 1;
+    if (owner) {
+        collectBlobs(list.opaque, cam, light);
+        shadowFrame = frames + 1;
     }
-    const bool shadowed = owner;
-    const Mat4 shadowMat = shadowMatNext;
-
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     // A screen camera draws in the view above the platform's bottom strip; clears keep to it too.
     const int y0 = std::clamp(int(std::lround(cam.pixelOffsetY() * rowScale)), 0, std::max(0, t.height - 1));
@@ -1080,8 +1187,6 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-    // With shadows both full-light programs are set up: what cannot be in a caster's shadow is
-    // drawn without looking into the map.
     auto setUp = [&](const MeshProgram& mp) {
         glUseProgram(mp.id);
         glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &viewProj[0][0]);
@@ -1103,18 +1208,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         glUniform4fv(mp.fog, 1, fogParams);
         glUniform4fv(mp.fogBottom, 1, list.sky ? &list.sky->color[0] : &none[0]);
         glUniform4fv(mp.fogTop, 1, list.sky ? &list.sky->colorTop[0] : &none[0]);
-        // The sampling point lifted off the surface by 1.5 texels against the surface's own
-        // shadow.
-        if (&mp == &meshShadowed) {
-            glUniform1f(mp.shadowParams, 1.5f * shadowTexelWorld);
-            glUniformMatrix4fv(mp.shadowMat, 1, GL_FALSE, &shadowMat[0][0]);
-            glUniform1i(mp.shadowMap, 2);
-            glActiveTexture(GL_TEXTURE2);
-            glBindTexture(GL_TEXTURE_2D, shadowTex[shadowRead]);
-            glActiveTexture(GL_TEXTURE0);
-        }
     };
-    if (shadowed) setUp(meshShadowed);
     const MeshProgram* current = full ? &meshFull : &mesh;
     setUp(*current);
     glActiveTexture(GL_TEXTURE0);
@@ -1131,7 +1225,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
             glFrontFace(flip ? GL_CCW : GL_CW);
             mirrored = flip;
         }
-        const MeshProgram* want = shadowed && mayBeShadowed(it, *info, shadowMat) ? &meshShadowed : full ? &meshFull : &mesh;
+        const MeshProgram* want = full ? &meshFull : &mesh;
         if (want != current) {
             current = want;
             glUseProgram(current->id);
@@ -1168,6 +1262,27 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         glEnable(GL_CULL_FACE);
         glUseProgram(current->id);
     }
+    if (owner && !blobs.empty()) {
+        // Over the opaque meshes, each blob darkening what lies under it; pulled a little toward
+        // the camera against the surface it lies on. Outside the draw list's count like the sky's extras.
+        if (mirrored) glFrontFace(GL_CW);
+        mirrored = false;
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        glUseProgram(sprite.id);
+        glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform1i(sprite.tex, 0);
+        glBindTexture(GL_TEXTURE_2D, blobTex);
+        drawSprites(blobs.data(), blobs.size() / 4);
+        ++uncounted;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glUseProgram(current->id);
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -1199,15 +1314,6 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    // A new map every other frame: the casters' vertices cost llvmpipe's drawing thread about
-    // a millisecond (the map's 512 x 512 texels cost little), and a map two frames old still
-    // lies under its casters, softened by the filtered edge.
-    if (owner && (frames & 1) == 0) {
-        shadowItems.assign(list.opaque.begin(), list.opaque.end());
-        shadowPending = &cam;
-        shadowLight = light;
-        shadowFrame = frames + 1;
-    }
     return calls;
 }
 
@@ -1481,11 +1587,6 @@ void GLRenderer::drawFrame() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     drawCalls_ += g.drawOverlay(overlay_, covered ? cover : 0);
-    if (g.shadowPending) {
-        int uncounted = 0;  // like the sky's extras, outside the draw list's count
-        g.shadowMatNext = g.drawShadowMap(g.shadowItems, *g.shadowPending, g.shadowLight, uncounted);
-        g.shadowPending = nullptr;
-    }
     if (!g.offscreen && !g.holdSwap) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         w->swap();
