@@ -944,7 +944,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++calls;
-        // Like the shadow map's, these calls stay out of the count: it is the draw list's, the
+        // Like the shadows', these calls stay out of the count: it is the draw list's, the
         // same on every backend.
         if (full) drawSkyLife(*list.sky, cam, uncounted);
     };
