@@ -126,10 +126,9 @@ void GameLevel(benchmark::State& state, int width, int height, bool fullLight, f
         Time::setTimeScale(0);
         r.setRenderScale({false, share});
         r.setLighting(fullLight, shadows);
-        // In play the ball moves every frame, so the shadow map is drawn again as often as it
-        // would be there (a still scene keeps the map it has). Nudged by a hundredth of a
-        // millimetre round three places (two would meet the every-other-frame map in the same
-        // place each time), the picture stays the same.
+        // In play the ball moves every frame; so does it here, nudged by a hundredth of a
+        // millimetre round three places, so the picture stays the same while the shadows are
+        // worked out for a ball that has moved, as in play.
         GameObject& ballMesh = *gs.ball->mesh;
         const Vec3 at = ballMesh.localPosition();
         int step = 0;

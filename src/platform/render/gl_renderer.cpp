@@ -49,11 +49,6 @@ uniform vec4 u_fogTop;       // and at its top edge
 out float v_localY;
 out vec3 v_ambient;
 out vec4 v_fog;              // fog colour times its share, and one minus the share
-#ifdef SHADOWS
-uniform mat4 u_shadowMat;
-uniform float u_shadowOffset; // how far the sampling point is lifted off the surface
-out vec3 v_shadow;           // the point in the shadow map: texture coordinates and depth
-#endif
 #endif
 void main() {
     vec4 w = u_model * vec4(a_pos, 1.0);
@@ -68,11 +63,6 @@ void main() {
     float f = u_fog.w * u_fog.z * smoothstep(u_fog.x, u_fog.y, length(w.xyz - u_camPos));
     float y = clamp(gl_Position.y / gl_Position.w * 0.5 + 0.5, 0.0, 1.0);
     v_fog = vec4(mix(u_fogBottom.rgb, u_fogTop.rgb, y) * f, 1.0 - f);
-#ifdef SHADOWS
-    // The map is an orthographic view: its coordinates are affine in the world position, so
-    // working them out per vertex gives the same point as per fragment.
-    v_shadow = (u_shadowMat * vec4(w.xyz + n * u_shadowOffset, 1.0)).xyz;
-#endif
 #endif
 }
 )";
@@ -80,8 +70,7 @@ void main() {
 // Key light + ambient + a rim term: flat faces at different angles get clearly different
 // shades, and the rim keeps silhouettes readable against a sky of similar colour. Shine trades
 // some of the diffuse light for a tight highlight and a brighter rim: a metallic look.
-// The full light adds: the key light shadowed through the shadow map (a filtered compare: a
-// soft edge), ambient tinted by the sky above and the ground below, a darkening toward the top
+// The full light adds: ambient tinted by the sky above and the ground below, a darkening toward the top
 // and bottom edges of side faces (the groove where two blocks meet), a small highlight on every
 // lit material, and fog toward the sky colour behind the fragment.
 const char* kMeshFS = R"(
@@ -101,12 +90,6 @@ in float v_localY;
 in vec3 v_ambient;
 in vec4 v_fog;
 uniform vec3 u_boundsY;      // local bottom, local top, world units per local unit
-#ifdef SHADOWS
-uniform highp sampler2DShadow u_shadowMap;
-in vec3 v_shadow;
-// One tap: the filtered compare blends the four nearest texels, and a texel is some 4 cm.
-float keyShadow() { return texture(u_shadowMap, vec3(v_shadow.xy, min(v_shadow.z, 1.0))); }
-#endif
 #endif
 void main() {
     vec4 base = u_color * texture(u_tex, v_uv);
@@ -130,16 +113,11 @@ void main() {
         float highlight = pow(max(dot(n, normalize(u_lightDir + v)), 0.0), 28.0);
 #endif
 #ifdef FULL
-#ifdef SHADOWS
-        float sh = keyShadow();
-#else
-        float sh = 1.0;
-#endif
         float edge = min(v_localY - u_boundsY.x, u_boundsY.y - v_localY) * u_boundsY.z;
         float groove = 1.0 - 0.38 * (1.0 - smoothstep(0.0, 0.12, edge)) * (1.0 - abs(n.y));
-        vec3 lit = rgb * (v_ambient + 0.68 * key * (0.25 + 0.75 * sh)) * groove * (1.0 - 0.4 * shine) +
+        vec3 lit = rgb * (v_ambient + 0.68 * key) * groove * (1.0 - 0.4 * shine) +
                    vec3(0.22) * rim * (1.0 + 2.0 * shine) +
-                   mix(vec3(1.0), rgb, 0.3) * highlight * (0.12 + 1.4 * shine) * sh;
+                   mix(vec3(1.0), rgb, 0.3) * highlight * (0.12 + 1.4 * shine);
 #else
         vec3 lit = rgb * (0.38 + 0.62 * key) * (1.0 - 0.4 * shine) + vec3(0.22) * rim * (1.0 + 2.0 * shine) +
                    mix(vec3(1.0), rgb, 0.3) * highlight * shine * 1.4;
@@ -151,18 +129,6 @@ void main() {
 #endif
     o_color = vec4(min(rgb, vec3(1.0)), base.a);
 }
-)";
-
-// The key light's depth from above: only the depth buffer is written.
-const char* kShadowVS = R"(
-layout(location = 0) in vec3 a_pos;
-uniform mat4 u_model;
-uniform mat4 u_lightViewProj;
-void main() { gl_Position = u_lightViewProj * (u_model * vec4(a_pos, 1.0)); }
-)";
-
-const char* kShadowFS = R"(
-void main() {}
 )";
 
 const char* kSkyVS = R"(
@@ -314,54 +280,28 @@ struct GLRenderer::Impl {
         GLuint id = 0;
         GLint model, viewProj, normalMat, color, tex, emission, shine, lit, lightDir, camPos;
         // The full light's own (-1 in the plain program: setting them does nothing there).
-        GLint ambSky, ambGround, boundsY, fog, fogBottom, fogTop, shadowMap, shadowMat, shadowParams;
-    } mesh, meshFull, meshShadowed;
+        GLint ambSky, ambGround, boundsY, fog, fogBottom, fogTop;
+    } mesh, meshFull;
     struct SkyProgram {
         GLuint id = 0;
         GLint bottom, top;
     } sky;
-    struct ShadowProgram {
-        GLuint id = 0;
-        GLint model, lightViewProj;
-    } shadow;
-    // The key light's depth map: square, kShadowSize texels a side.
-    static constexpr int kShadowSize = 512;
-    // Two of them, drawn in turn: the map drawn at the end of a frame is not the one that
-    // frame's view reads, so llvmpipe need not wait for the view before drawing it.
-    GLuint shadowFbo[2] = {0, 0}, shadowTex[2] = {0, 0};
-    int shadowRead = 0;  // the one the views read
-    float shadowTexelWorld = 0;  // edge of a shadow map texel in world units, last drawn
-    Mat4 shadowMatNext{1};       // world to map of the map drawn last
-    const Camera* shadowCam = nullptr;  // the camera it was drawn for
-    // Where the casters of the map drawn last lie in it: a box in the map's texture coordinates
-    // and depth each. Only what lies behind one of them (seen from the light) can be in shadow;
-    // everything else is drawn without looking into the map.
+    GLuint cloudTex = 0;  // a soft round blob: clouds are a few of them side by side
+    // The full light's shadows: a soft dark blob for each caster near the view, laid on the
+    // surface behind it along the key light (the first one that casts none: the column's
+    // blocks), all in one draw that darkens what is under it.
+    GLuint blobTex = 0;
+    unsigned long long shadowFrame = 0; // frames + 1 of the frame that drew them last
     struct Footprint {
         Vec3 lo, hi;
     };
-    std::vector<Footprint> shadowCasters;
-    // The casters go into the map as one draw: their vertices (a few thousand) carried into the
-    // world here.
-    std::vector<Vec3> casterVerts;
-    std::vector<uint32_t> casterIdx;
-    GLuint casterVao = 0, casterVbo = 0, casterIbo = 0;
-    // What the map drawn last holds: each caster's mesh upload and pose, and the map's place.
-    struct CasterKey {
-        const Mesh* mesh;
-        uint64_t upload;
-        Mat4 model;
-    };
-    std::vector<CasterKey> casterKeys, keptKeys;
-    Mat4 keptToMap{1};
-    bool shadowKept = false;  // a map has been drawn
     static Footprint boxIn(const Mat4& m, Vec3 lo, Vec3 hi);
-    unsigned long long shadowFrame = 0; // frames + 1 of the frame it was last drawn in
-    // The map for the next frame is drawn at the end of this one, after the UI: drawn between
-    // the view and the UI it would split the view's picture into two passes of llvmpipe's.
-    Camera* shadowPending = nullptr;    // the camera it is drawn for, null when none is due
-    Vec3 shadowLight{0};
-    std::vector<DrawItem> shadowItems;  // that camera's opaque draw list, kept for it
-    GLuint cloudTex = 0;  // a soft round blob: clouds are a few of them side by side
+    struct Receiver {
+        const DrawItem* item;
+        Footprint box;  // in the world
+    };
+    std::vector<Receiver> receivers;
+    std::vector<SpriteVertex> blobs;
     bool fullLight = true, shadows = true;
     // The screen cameras' 3D scene when it is drawn smaller than the view (render scale).
     Target scene3d;
@@ -423,17 +363,14 @@ struct GLRenderer::Impl {
 
     bool start(Window* w);
     void release();
-    // full: 0 the plain look, 1 the full light, 2 the full light with shadows.
+    // full: 0 the plain look, 1 the full light.
     GLuint compile(const char* vs, const char* fs, const char* name, int full = 0);
     bool compileMesh(MeshProgram& p, int full);
     // Slow clouds under a bright sky, twinkling stars under a dark one.
     void drawSkyLife(const Material& skyMat, Camera& cam, int& calls);
     GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info = nullptr);
-    void makeShadowMap();
-    // Draws the casters of `list` into the shadow map; returns the world-to-map matrix.
-    Mat4 drawShadowMap(const std::vector<DrawItem>& opaque, Camera& cam, Vec3 light, int& calls);
-    // Whether the item can be in a shadow of the map drawn last (toMap: world to the map).
-    bool mayBeShadowed(const DrawItem& it, const GpuMesh& mesh, const Mat4& toMap) const;
+    // The blobs of the casters in `opaque` near the camera, into `blobs`.
+    void collectBlobs(const std::vector<DrawItem>& opaque, const Camera& cam, Vec3 light);
     void updateShare(bool measure);
     GLuint texture(const std::shared_ptr<const Image2D>& img);
     Target* target(const std::shared_ptr<RenderTexture>& rt);
@@ -447,7 +384,6 @@ struct GLRenderer::Impl {
 GLuint GLRenderer::Impl::compile(const char* vsSrc, const char* fsSrc, const char* name, int full) {
     std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
     if (full) head += "#define FULL 1\n";
-    if (full == 2) head += "#define SHADOWS 1\n";
     auto stage = [&](GLenum type, const char* src) -> GLuint {
         GLuint s = glCreateShader(type);
         std::string full = head + src;
@@ -508,14 +444,11 @@ bool GLRenderer::Impl::start(Window* w) {
     sky.bottom = glGetUniformLocation(sky.id, "u_bottom");
     sky.top = glGetUniformLocation(sky.id, "u_top");
     // Without the full light's programs the plain look is drawn.
-    shadow.id = compile(kShadowVS, kShadowFS, "shadow");
-    if (!compileMesh(meshFull, 1) || !compileMesh(meshShadowed, 2) || !shadow.id) {
+    if (!compileMesh(meshFull, 1)) {
         logLine("render: the full light's shaders do not build; drawing the plain look");
         fullLight = false;
     }
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    shadow.model = loc(shadow.id, "u_model");
-    shadow.lightViewProj = loc(shadow.id, "u_lightViewProj");
     sprite.mvp = loc(sprite.id, "u_mvp");
     sprite.tex = loc(sprite.id, "u_tex");
 
@@ -567,14 +500,20 @@ bool GLRenderer::Impl::start(Window* w) {
         float d2 = dx * dx + dy * dy;
         return uint8_t(std::clamp(std::exp(-3.5f * d2) - 0.03f, 0.0f, 1.0f) * 255 + 0.5f);
     });
-    if (fullLight) makeShadowMap();
+    // Dark in the middle, fading smoothly to nothing at the edge.
+    blobTex = makeTexture(64, [](int x, int y) {
+        float dx = (x + 0.5f) / 32 - 1, dy = (y + 0.5f) / 32 - 1;
+        float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+        float a = 1 - d * d * (3 - 2 * d);
+        return uint8_t(a * a * 255 + 0.5f);
+    });
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) logLine("render: GL error " + std::to_string(err) + " while starting");
     return true;
 }
 
 bool GLRenderer::Impl::compileMesh(MeshProgram& p, int full) {
-    p.id = compile(kMeshVS, kMeshFS, full == 2 ? "mesh (shadowed)" : full ? "mesh (full light)" : "mesh", full);
+    p.id = compile(kMeshVS, kMeshFS, full ? "mesh (full light)" : "mesh", full);
     if (!p.id) return false;
     auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
     p.model = loc("u_model");
@@ -593,48 +532,7 @@ bool GLRenderer::Impl::compileMesh(MeshProgram& p, int full) {
     p.fog = loc("u_fog");
     p.fogBottom = loc("u_fogBottom");
     p.fogTop = loc("u_fogTop");
-    p.shadowMap = loc("u_shadowMap");
-    p.shadowMat = loc("u_shadowMat");
-    p.shadowParams = loc("u_shadowOffset");
     return true;
-}
-
-void GLRenderer::Impl::makeShadowMap() {
-    for (int i = 0; i < 2; ++i) {
-        glGenTextures(1, &shadowTex[i]);
-        glBindTexture(GL_TEXTURE_2D, shadowTex[i]);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadowFbo[i]);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo[i]);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex[i], 0);
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            logLine("render: the shadow map's framebuffer is incomplete; no shadows");
-            glDeleteFramebuffers(2, shadowFbo);
-            glDeleteTextures(2, shadowTex);
-            shadowFbo[0] = shadowFbo[1] = shadowTex[0] = shadowTex[1] = 0;
-            break;
-        }
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glGenVertexArrays(1, &casterVao);
-    glGenBuffers(1, &casterVbo);
-    glGenBuffers(1, &casterIbo);
-    glBindVertexArray(casterVao);
-    glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, casterIbo);
-    glBindVertexArray(0);
 }
 
 void GLRenderer::Impl::release() {
@@ -651,20 +549,13 @@ void GLRenderer::Impl::release() {
     targets.clear();
     destroyTarget(main);
     destroyTarget(scene3d);
-    for (GLuint p : {mesh.id, meshFull.id, meshShadowed.id, sky.id, upscale.id, shadow.id, sprite.id})
+    for (GLuint p : {mesh.id, meshFull.id, sky.id, upscale.id, sprite.id})
         if (p) glDeleteProgram(p);
-    mesh.id = meshFull.id = meshShadowed.id = sky.id = upscale.id = shadow.id = sprite.id = 0;
-    for (int i = 0; i < 2; ++i) {
-        if (shadowFbo[i]) glDeleteFramebuffers(1, &shadowFbo[i]);
-        if (shadowTex[i]) glDeleteTextures(1, &shadowTex[i]);
-        shadowFbo[i] = shadowTex[i] = 0;
-    }
+    mesh.id = meshFull.id = sky.id = upscale.id = sprite.id = 0;
     if (cloudTex) glDeleteTextures(1, &cloudTex);
     cloudTex = 0;
-    if (casterVao) glDeleteVertexArrays(1, &casterVao);
-    if (casterVbo) glDeleteBuffers(1, &casterVbo);
-    if (casterIbo) glDeleteBuffers(1, &casterIbo);
-    casterVao = casterVbo = casterIbo = 0;
+    if (blobTex) glDeleteTextures(1, &blobTex);
+    blobTex = 0;
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
     if (spriteVao) glDeleteVertexArrays(1, &spriteVao);
     if (spriteVbo) glDeleteBuffers(1, &spriteVbo);
@@ -840,102 +731,98 @@ GLRenderer::Impl::Footprint GLRenderer::Impl::boxIn(const Mat4& m, Vec3 lo, Vec3
     return {c - r, c + r};
 }
 
-Mat4 GLRenderer::Impl::drawShadowMap(const std::vector<DrawItem>& opaque, Camera& cam, Vec3 light, int& calls) {
-    // A sphere round the near part of the view (where the ball and the column it climbs are),
-    // seen from the light by an orthographic box; its centre moves in whole texels so that
-    // shadow edges do not crawl as the camera follows the ball.
-    const float reach = std::min(cam.farClip, 14.0f);
-    const float mid = 0.5f * (cam.nearClip + reach);
-    const float hh = std::tan(glm::radians(cam.fieldOfView) * 0.5f) * reach, hw = hh * cam.aspect();
-    const float r = std::sqrt((reach - mid) * (reach - mid) + hh * hh + hw * hw);
-    const Quat rot = cam.gameObject().rotation();
-    const Vec3 centre = cam.gameObject().position() + rot * kForward * mid;
-    const Vec3 up = std::abs(light.y) > 0.99f ? kForward : kUp;
-    const Mat4 view = glm::lookAt(centre + light * (2 * r), centre, up);
-    Mat4 proj = glm::ortho(-r, r, -r, r, 0.0f, 4 * r);
-    const Vec4 o = proj * view * Vec4(0, 0, 0, 1);
-    const float half = kShadowSize * 0.5f;
-    proj[3][0] += (std::round(o.x * half) - o.x * half) / half;
-    proj[3][1] += (std::round(o.y * half) - o.y * half) / half;
-    const Mat4 lightViewProj = proj * view;
-    shadowTexelWorld = 2 * r / kShadowSize;
-
-    // From world to the map's texture coordinates and depth.
-    const Mat4 toUnit = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
-    const Mat4 toMap = toUnit * lightViewProj;
-    // The casters in the map's area, and what each draws: when they are what the map drawn last
-    // holds (same meshes, same poses, same light and area: a still scene, a paused game, the
-    // menu), that map is still right and is kept.
-    shadowCasters.clear();
-    casterKeys.clear();
+void GLRenderer::Impl::collectBlobs(const std::vector<DrawItem>& opaque, const Camera& cam, Vec3 light) {
+    blobs.clear();
+    receivers.clear();
+    for (const DrawItem& it : opaque) {
+        if (it.material->shader != ShaderKind::Lit || it.renderer->castShadows) continue;
+        GLsizei count = 0;
+        const GpuMesh* info = nullptr;
+        meshVao(it.renderer->mesh, count, &info);  // checks the indices, keeps the bounds
+        if (count) receivers.push_back({&it, boxIn(it.model, info->lo, info->hi)});
+    }
+    if (receivers.empty()) return;
+    // The casters round the near part of the view, where the ball and the column it climbs are.
+    const Vec3 eye = cam.gameObject().position();
+    const float reach = std::min(cam.farClip, 14.0f) + 2.0f;
+    const Vec3 dir = -light;
     for (const DrawItem& it : opaque) {
         if (it.material->shader != ShaderKind::Lit || !it.renderer->castShadows) continue;
         GLsizei count = 0;
         const GpuMesh* info = nullptr;
-        meshVao(it.renderer->mesh, count, &info);  // checks the indices, keeps the bounds
+        meshVao(it.renderer->mesh, count, &info);
         if (!count) continue;
-        Footprint f = boxIn(toMap * it.model, info->lo, info->hi);
-        if (f.hi.x < 0 || f.lo.x > 1 || f.hi.y < 0 || f.lo.y > 1 || f.hi.z < 0 || f.lo.z > 1) continue;
-        shadowCasters.push_back(f);
-        casterKeys.push_back({it.renderer->mesh.get(), info->upload, it.model});
+        const Footprint box = boxIn(it.model, info->lo, info->hi);
+        const Vec3 o = (box.lo + box.hi) * 0.5f;
+        const Vec3 e = (box.hi - box.lo) * 0.5f;
+        const float radius = std::max(e.x, std::max(e.y, e.z));
+        if (radius <= 0 || glm::length(o - eye) > reach + radius) continue;
+        // The nearest receiving triangle along the light from the caster's middle.
+        float best = 1e30f;
+        Vec3 normal(0);
+        for (const Receiver& r : receivers) {
+            // Into the receiver's box at all, nearer than the best hit so far?
+            float t0 = 0, t1 = best;
+            for (int k = 0; k < 3 && t0 <= t1; ++k) {
+                if (std::abs(dir[k]) < 1e-6f) {
+                    if (o[k] < r.box.lo[k] || o[k] > r.box.hi[k]) t0 = t1 + 1;
+                    continue;
+                }
+                float a = (r.box.lo[k] - o[k]) / dir[k], b = (r.box.hi[k] - o[k]) / dir[k];
+                if (a > b) std::swap(a, b);
+                t0 = std::max(t0, a);
+                t1 = std::min(t1, b);
+            }
+            if (t0 > t1) continue;
+            const Mesh& m = *r.item->renderer->mesh;
+            const Mat4& w = r.item->model;
+            const size_t n = m.indices.size() / 3 * 3;
+            for (size_t i = 0; i < n; i += 3) {
+                const Vec3 p0 = Vec3(w * Vec4(m.positions[m.indices[i]], 1.0f));
+                const Vec3 p1 = Vec3(w * Vec4(m.positions[m.indices[i + 1]], 1.0f));
+                const Vec3 p2 = Vec3(w * Vec4(m.positions[m.indices[i + 2]], 1.0f));
+                const Vec3 e1 = p1 - p0, e2 = p2 - p0;
+                const Vec3 pv = glm::cross(dir, e2);
+                const float det = glm::dot(e1, pv);
+                if (std::abs(det) < 1e-9f) continue;
+                const float inv = 1 / det;
+                const Vec3 tv = o - p0;
+                const float u = glm::dot(tv, pv) * inv;
+                if (u < 0 || u > 1) continue;
+                const Vec3 qv = glm::cross(tv, e1);
+                const float v = glm::dot(dir, qv) * inv;
+                if (v < 0 || u + v > 1) continue;
+                const float t = glm::dot(e2, qv) * inv;
+                if (t <= 0 || t >= best) continue;
+                best = t;
+                normal = glm::cross(e1, e2);
+            }
+        }
+        if (best >= 1e30f) continue;
+        const float nl = glm::length(normal);
+        if (nl <= 0) continue;
+        Vec3 nrm = normal / nl;
+        float facing = glm::dot(nrm, light);
+        if (facing < 0) nrm = -nrm, facing = -facing;
+        if (facing < 0.12f) continue;  // the light grazes the surface: no shadow to speak of
+        // Softer and wider the further it falls, fainter on a surface the light grazes.
+        const float spread = radius * (1.1f + 0.22f * best / radius * 0.5f);
+        const float fade = std::clamp(1 - best / (4 * radius + 3), 0.0f, 1.0f) *
+                           std::clamp((facing - 0.12f) / 0.25f, 0.0f, 1.0f);
+        if (fade <= 0) continue;
+        // In the surface's plane: long along the light's way across it.
+        Vec3 along = light - nrm * facing;
+        const float al = glm::length(along);
+        along = al > 1e-4f ? along / al : glm::normalize(glm::cross(nrm, std::abs(nrm.y) < 0.9f ? kUp : kRight));
+        const Vec3 side = glm::cross(nrm, along);
+        const Vec3 c = o + dir * best + nrm * 0.004f;
+        const Vec3 a = along * (spread / std::max(facing, 0.35f)), s2 = side * spread;
+        const Color col(0, 0, 0, 0.55f * fade);
+        blobs.push_back({c - a - s2, {0, 0}, col});
+        blobs.push_back({c + a - s2, {1, 0}, col});
+        blobs.push_back({c + a + s2, {1, 1}, col});
+        blobs.push_back({c - a + s2, {0, 1}, col});
     }
-    const bool same = shadowKept && toMap == keptToMap && casterKeys.size() == keptKeys.size() &&
-                      std::equal(casterKeys.begin(), casterKeys.end(), keptKeys.begin(),
-                                 [](const CasterKey& a, const CasterKey& b) { return a.upload == b.upload && a.model == b.model; });
-    if (same) return toMap;
-    keptKeys.swap(casterKeys);
-    keptToMap = toMap;
-    shadowKept = true;
-
-    shadowRead = 1 - shadowRead;  // drawn into the one not read last; read from now on
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo[shadowRead]);
-    glViewport(0, 0, kShadowSize, kShadowSize);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(shadow.id);
-    glUniformMatrix4fv(shadow.lightViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-    casterVerts.clear();
-    casterIdx.clear();
-    for (const CasterKey& k : keptKeys) {
-        const Mesh& m = *k.mesh;
-        const uint32_t base = static_cast<uint32_t>(casterVerts.size());
-        const size_t count = m.indices.size() / 3 * 3;
-        for (const Vec3& p : m.positions) casterVerts.push_back(Vec3(k.model * Vec4(p, 1.0f)));
-        for (size_t i = 0; i < count; ++i) casterIdx.push_back(base + m.indices[i]);
-    }
-    if (!casterIdx.empty()) {
-        const Mat4 identity(1);
-        glUniformMatrix4fv(shadow.model, 1, GL_FALSE, &identity[0][0]);
-        glBindVertexArray(casterVao);
-        glBindBuffer(GL_ARRAY_BUFFER, casterVbo);
-        glBufferData(GL_ARRAY_BUFFER, casterVerts.size() * sizeof(Vec3), casterVerts.data(), GL_STREAM_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, casterIbo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, casterIdx.size() * sizeof(uint32_t), casterIdx.data(), GL_STREAM_DRAW);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(casterIdx.size()), GL_UNSIGNED_INT, nullptr);
-        glBindVertexArray(0);
-        ++calls;
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    return toMap;
-}
-
-bool GLRenderer::Impl::mayBeShadowed(const DrawItem& it, const GpuMesh& mesh, const Mat4& toMap) const {
-    // A margin of 4 texels: the filtered tap reaches one texel round the point, the sampling
-    // point is lifted 1.5 texels off the surface, and the depth bias is a few texels' worth.
-    const float m = 4.0f / kShadowSize;
-    const Footprint r = boxIn(toMap * it.model, mesh.lo, mesh.hi);
-    for (const Footprint& c : shadowCasters)
-        if (r.lo.x <= c.hi.x + m && r.hi.x >= c.lo.x - m && r.lo.y <= c.hi.y + m && r.hi.y >= c.lo.y - m &&
-            r.hi.z + m >= c.lo.z)
-            return true;
-    return false;
 }
 
 void GLRenderer::Impl::drawSkyLife(const Material& skyMat, Camera& cam, int& calls) {
@@ -1019,20 +906,13 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     // right for a camera on +z, so that each face of a turning octagon gets its own shade. The
     // full light's comes from higher up so that shadows fall on the column below what casts them.
     const Vec3 light = full ? glm::normalize(Vec3(-0.3f, 0.62f, 0.72f)) : glm::normalize(Vec3(-0.25f, 0.5f, 0.85f));
-    // The shadow map is drawn at the end of the frame, for the next one: drawn before the view,
-    // the view would wait for it (on llvmpipe that wait cost more than all the rest of the
-    // light). The shadows are a frame late, which a soft edge hides. Only the first screen camera of a frame has
-    // shadows; a camera without a map of its own yet gets one drawn first.
+    // Only the first screen camera of a frame has shadows.
     int uncounted = 0;
-    const bool owner = full && shadows && shadowFbo[0] && shadow.id && screen && !cam.orthographic &&
-                       shadowFrame != frames + 1;
-    if (owner && shadowCam != &cam) {
-        shadowMatNext = drawShadowMap(list.opaque, cam, light, uncounted);
-        shadowCam = &cam;
+    const bool owner = full && shadows && blobTex && screen && !cam.orthographic && shadowFrame != frames + 1;
+    if (owner) {
+        collectBlobs(list.opaque, cam, light);
+        shadowFrame = frames + 1;
     }
-    const bool shadowed = owner;
-    const Mat4 shadowMat = shadowMatNext;
-
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     // A screen camera draws in the view above the platform's bottom strip; clears keep to it too.
     const int y0 = std::clamp(int(std::lround(cam.pixelOffsetY() * rowScale)), 0, std::max(0, t.height - 1));
@@ -1064,7 +944,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         ++calls;
-        // Like the shadow map's, these calls stay out of the count: it is the draw list's, the
+        // Like the shadows', these calls stay out of the count: it is the draw list's, the
         // same on every backend.
         if (full) drawSkyLife(*list.sky, cam, uncounted);
     };
@@ -1080,8 +960,6 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     const Mat4 viewProj = cam.projectionMatrix() * cam.viewMatrix();
-    // With shadows both full-light programs are set up: what cannot be in a caster's shadow is
-    // drawn without looking into the map.
     auto setUp = [&](const MeshProgram& mp) {
         glUseProgram(mp.id);
         glUniformMatrix4fv(mp.viewProj, 1, GL_FALSE, &viewProj[0][0]);
@@ -1103,18 +981,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         glUniform4fv(mp.fog, 1, fogParams);
         glUniform4fv(mp.fogBottom, 1, list.sky ? &list.sky->color[0] : &none[0]);
         glUniform4fv(mp.fogTop, 1, list.sky ? &list.sky->colorTop[0] : &none[0]);
-        // The sampling point lifted off the surface by 1.5 texels against the surface's own
-        // shadow.
-        if (&mp == &meshShadowed) {
-            glUniform1f(mp.shadowParams, 1.5f * shadowTexelWorld);
-            glUniformMatrix4fv(mp.shadowMat, 1, GL_FALSE, &shadowMat[0][0]);
-            glUniform1i(mp.shadowMap, 2);
-            glActiveTexture(GL_TEXTURE2);
-            glBindTexture(GL_TEXTURE_2D, shadowTex[shadowRead]);
-            glActiveTexture(GL_TEXTURE0);
-        }
     };
-    if (shadowed) setUp(meshShadowed);
     const MeshProgram* current = full ? &meshFull : &mesh;
     setUp(*current);
     glActiveTexture(GL_TEXTURE0);
@@ -1131,7 +998,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
             glFrontFace(flip ? GL_CCW : GL_CW);
             mirrored = flip;
         }
-        const MeshProgram* want = shadowed && mayBeShadowed(it, *info, shadowMat) ? &meshShadowed : full ? &meshFull : &mesh;
+        const MeshProgram* want = full ? &meshFull : &mesh;
         if (want != current) {
             current = want;
             glUseProgram(current->id);
@@ -1168,6 +1035,27 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
         glEnable(GL_CULL_FACE);
         glUseProgram(current->id);
     }
+    if (owner && !blobs.empty()) {
+        // Over the opaque meshes, each blob darkening what lies under it; pulled a little toward
+        // the camera against the surface it lies on. Outside the draw list's count like the sky's extras.
+        if (mirrored) glFrontFace(GL_CW);
+        mirrored = false;
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -4.0f);
+        glUseProgram(sprite.id);
+        glUniformMatrix4fv(sprite.mvp, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform1i(sprite.tex, 0);
+        glBindTexture(GL_TEXTURE_2D, blobTex);
+        drawSprites(blobs.data(), blobs.size() / 4);
+        ++uncounted;
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_CULL_FACE);
+        glUseProgram(current->id);
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -1199,15 +1087,6 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     }
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    // A new map every other frame: the casters' vertices cost llvmpipe's drawing thread about
-    // a millisecond (the map's 512 x 512 texels cost little), and a map two frames old still
-    // lies under its casters, softened by the filtered edge.
-    if (owner && (frames & 1) == 0) {
-        shadowItems.assign(list.opaque.begin(), list.opaque.end());
-        shadowPending = &cam;
-        shadowLight = light;
-        shadowFrame = frames + 1;
-    }
     return calls;
 }
 
@@ -1481,11 +1360,6 @@ void GLRenderer::drawFrame() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     drawCalls_ += g.drawOverlay(overlay_, covered ? cover : 0);
-    if (g.shadowPending) {
-        int uncounted = 0;  // like the sky's extras, outside the draw list's count
-        g.shadowMatNext = g.drawShadowMap(g.shadowItems, *g.shadowPending, g.shadowLight, uncounted);
-        g.shadowPending = nullptr;
-    }
     if (!g.offscreen && !g.holdSwap) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         w->swap();

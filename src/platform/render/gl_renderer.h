@@ -3,8 +3,8 @@
 // off-screen framebuffer of the window's drawable size, which is then copied to the window: the
 // screenshot reads the same pixels the player saw.
 //
-// Light: a key light with soft shadows (a small shadow map of the screen camera's surroundings),
-// hemisphere ambient from the sky's colours, a darkening along the top and bottom edges of lit
+// Light: a key light with soft shadows (a blob for each caster near the screen camera, laid on
+// what casts none behind it), hemisphere ambient from the sky's colours, a darkening along the top and bottom edges of lit
 // meshes (where stacked blocks meet), a little specular, distance fog toward the sky, and slow
 // clouds or stars in the sky. The plain look (key light, flat ambient, rim) is kept for measuring
 // what the light costs.

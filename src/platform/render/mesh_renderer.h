@@ -22,9 +22,8 @@ public:
     bool visible = true;
     // Transparent renderers draw in ascending sortingOrder, then back to front.
     int sortingOrder = 0;
-    // Opaque lit renderers cast a shadow where the renderer draws shadows. Large shapes that
-    // only receive (the blocks of a column, whose faces turned from the light are dark anyway)
-    // are cheaper without.
+    // Opaque lit renderers cast a shadow where the renderer draws shadows; it falls on the
+    // opaque lit renderers that cast none (the blocks of a column), the ones that receive.
     bool castShadows = true;
 
     // Copy-on-write: the first call gives this renderer its own copy of sharedMaterial (a default

@@ -285,7 +285,9 @@ struct ShadowScene {
         cam.addComponent<Camera>().backgroundColor = {0, 0, 0, 1};
         GameObject& wall = s.create("Wall");
         wall.setPosition({0, 0, -0.1f});
-        wall.addComponent<MeshRenderer>(Mesh::box({12, 12, 0.2f}), Material::create({0.8f, 0.8f, 0.8f, 1}));
+        // The wall receives the shadow: it casts none itself, like the column's blocks.
+        wall.addComponent<MeshRenderer>(Mesh::box({12, 12, 0.2f}), Material::create({0.8f, 0.8f, 0.8f, 1}))
+            .castShadows = false;
         GameObject& b = s.create("Ball");
         b.setPosition({0, 1, 1.2f});
         ball = &b.addComponent<MeshRenderer>(Mesh::sphere(0.5f, 16, 24), Material::create({0.9f, 0.2f, 0.2f, 1}));
@@ -317,7 +319,7 @@ TEST_F(GLRendererTest, TheBallCastsASoftShadowOnTheWallBehindIt) {
     for (Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
         scene.ball->castShadows = c.casts;
         renderer->setLighting(true, c.shadows);
-        engine.runFrames(3);  // the map is drawn at the end of every other frame, for the frames after
+        engine.runFrames(3);
         auto [darker, lighter] = darkerLighter(frameImage(), unshadowed);
         SCOPED_TRACE(::testing::Message() << "casts " << c.casts << ", shadows " << c.shadows);
         EXPECT_EQ(lighter, 0) << "a shadow only takes light away";
@@ -341,8 +343,8 @@ TEST_F(GLRendererTest, TheBallCastsASoftShadowOnTheWallBehindIt) {
     }
 }
 
-// A still scene keeps the shadow map it has; a caster that moves, changes its mesh or stops
-// casting has its shadow follow within the frames a new map takes.
+// The same scene draws the same shadow; a caster that moves, changes its mesh or stops casting
+// has its shadow follow.
 TEST_F(GLRendererTest, TheShadowFollowsWhatChangesInAStillScene) {
     ShadowScene scene(engine.scene());
     GameObject& ball = scene.ball->gameObject();
@@ -364,10 +366,10 @@ TEST_F(GLRendererTest, TheShadowFollowsWhatChangesInAStillScene) {
             }
         return std::pair<int, double>(n, n ? xs / n : 0.0);
     };
-    engine.runFrames(4);  // still from here on: the same map
+    engine.runFrames(4);
     const auto [still, stillX] = shadow();
     ASSERT_GT(still, 400);
-    EXPECT_EQ(shadow().first, still) << "a kept map draws the same shadow";
+    EXPECT_EQ(shadow().first, still) << "a still scene draws the same shadow";
 
     const float before = Camera::main()->worldToScreenPoint(ball.position()).x;
     ball.setPosition({1.5f, 1, 1.2f});
