@@ -14,13 +14,7 @@
 
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZK_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZK_LEAK_CHECKED 1
-#endif
-#endif
+#include "platform/services/sanitizer.h"
 
 namespace {
 #ifdef ZK_LEAK_CHECKED

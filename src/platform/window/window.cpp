@@ -2,13 +2,7 @@
 
 #include <SDL.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZK_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZK_LEAK_CHECKED 1
-#endif
-#endif
+#include "platform/services/sanitizer.h"
 #include <dlfcn.h>
 #include <unistd.h>
 #ifdef ZK_LEAK_CHECKED
