@@ -6,13 +6,18 @@
 //                                            but for the ball, nudged each frame as it moves in play,
 //                                            with the plain or the full light, the 3D scene at
 //                                            full or half size
+//   LightCost/...                         -> the same level, plain and full light in alternate
+//                                            frames: their ratio, frame by frame
 // Each reports draw calls per frame as a counter. Compare the ratios, not the absolute times; run
 // with --benchmark_enable_random_interleaving=true so that a level frame and a clear-only frame
 // meet the same load, and fix llvmpipe's threads with LP_NUM_THREADS (scripts/bench does both).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "app/subsystems.h"
 #include "core/ball.h"
@@ -100,8 +105,10 @@ BENCHMARK(SixteenStandViews)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The game as it is played, on the GL renderer instead of the null one; the autoplayer climbs
 // for three seconds, then time stops so every measured frame draws the same picture. The climb
 // is drawn at a quarter of the view's size (the measured frames are not), so that setting up
-// costs little next to the measurement.
-void GameLevel(benchmark::State& state, int width, int height, bool fullLight, float share, bool shadows = true) {
+// costs little next to the measurement. `measure` gets the engine, the renderer and the ball's
+// mesh object once the level is held still.
+void atLevelForty(int width, int height, float share,
+                  const std::function<void(Engine&, GLRenderer&, GameObject& ballMesh)>& measure) {
     useOffscreenVideo();
     Prefs::setInstance(Prefs::inMemory());
     Random::global().initState(12345);
@@ -125,21 +132,73 @@ void GameLevel(benchmark::State& state, int width, int height, bool fullLight, f
         engine.runFrames(180);
         Time::setTimeScale(0);
         r.setRenderScale({false, share});
-        r.setLighting(fullLight, shadows);
-        // In play the ball moves every frame; so does it here, nudged by a hundredth of a
-        // millimetre round three places, so the picture stays the same while the shadows are
-        // worked out for a ball that has moved, as in play.
-        GameObject& ballMesh = *gs.ball->mesh;
-        const Vec3 at = ballMesh.localPosition();
-        int step = 0;
-        runFrames(state, engine, r, [&] {
-            step = (step + 1) % 3;
-            ballMesh.setLocalPosition(at + Vec3(1e-5f * float(step), 0, 0));
-        });
-        state.counters["sceneWidth"] = r.sceneWidth();
-        state.counters["sceneHeight"] = r.sceneHeight();
+        measure(engine, r, *gs.ball->mesh);
     }
     Prefs::setInstance(nullptr);
+}
+
+// In play the ball moves every frame; so does it here, nudged by a hundredth of a millimetre
+// round three places, so the picture stays the same while the shadows are worked out for a ball
+// that has moved, as in play.
+struct BallNudge {
+    GameObject& mesh;
+    Vec3 at = mesh.localPosition();
+    int step = 0;
+    void operator()() {
+        step = (step + 1) % 3;
+        mesh.setLocalPosition(at + Vec3(1e-5f * float(step), 0, 0));
+    }
+};
+
+void GameLevel(benchmark::State& state, int width, int height, bool fullLight, float share, bool shadows = true) {
+    atLevelForty(width, height, share, [&](Engine& engine, GLRenderer& r, GameObject& ballMesh) {
+        r.setLighting(fullLight, shadows);
+        BallNudge nudge{ballMesh};
+        runFrames(state, engine, r, [&] { nudge(); });
+        state.counters["sceneWidth"] = r.sceneWidth();
+        state.counters["sceneHeight"] = r.sceneHeight();
+    });
+}
+
+// What the light and effects cost, frame by frame: the same held level drawn with the plain light
+// and with the full light in turn, plain, full, full, plain, so each kind follows each kind as
+// often. A change of load on a shared machine lasts far longer than a frame, so it falls on both
+// lights alike; the counter `fullOverPlain` is the median over the groups of four of the full
+// frames' time over the plain frames'. The manual time is the group's.
+void LightCost(benchmark::State& state, int width, int height) {
+    atLevelForty(width, height, 1.0f, [&](Engine& engine, GLRenderer& r, GameObject& ballMesh) {
+        if (!r.ok()) {
+            state.SkipWithError("no OpenGL context");
+            return;
+        }
+        BallNudge nudge{ballMesh};
+        using Clock = std::chrono::steady_clock;
+        auto frame = [&](bool full) {
+            r.setLighting(full, true);
+            nudge();
+            const auto t0 = Clock::now();
+            engine.frame();
+            r.finish();
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        for (int i = 0; i < 4; ++i) frame(i % 2 == 1);  // both lights' programs built and used once
+        std::vector<double> ratios;
+        ratios.reserve(size_t(state.max_iterations));
+        double plain = 0, full = 0;
+        for (auto _ : state) {
+            const double p1 = frame(false), f1 = frame(true), f2 = frame(true), p2 = frame(false);
+            plain += p1 + p2;
+            full += f1 + f2;
+            ratios.push_back((f1 + f2) / (p1 + p2));
+            state.SetIterationTime(p1 + f1 + f2 + p2);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const size_t n = ratios.size();
+        state.counters["fullOverPlain"] = n ? (n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2])) : 0.0;
+        const double frames = 2.0 * double(std::max<size_t>(n, 1));
+        state.counters["plainMs"] = 1000 * plain / frames;
+        state.counters["fullMs"] = 1000 * full / frames;
+    });
 }
 
 void ClearOnly(benchmark::State& state, int width, int height) {
@@ -170,6 +229,8 @@ BENCHMARK_CAPTURE(GameLevel, plain_1080x1920_scene540x960, 1080, 1920, false, 0.
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 BENCHMARK_CAPTURE(GameLevel, full_1080x1920_scene540x960, 1080, 1920, true, 0.5f)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+BENCHMARK_CAPTURE(LightCost, 540x960, 540, 960)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(25);
+BENCHMARK_CAPTURE(LightCost, 1080x1920, 1080, 1920)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
 }  // namespace
 
