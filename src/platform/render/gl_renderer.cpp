@@ -371,6 +371,17 @@ struct GLRenderer::Impl {
     GLuint meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count, const GpuMesh** info = nullptr);
     // The blobs of the casters in `opaque` near the camera, into `blobs`.
     void collectBlobs(const std::vector<DrawItem>& opaque, const Camera& cam, Vec3 light);
+    // A blob's outline as it is cut to the faces it lies on: a quad less what is cut off.
+    struct BlobPolygon {
+        static constexpr int kMax = 8;
+        SpriteVertex v[kMax];
+        int n = 0;
+    };
+    // The part of `in` where dot(axis, p) >= min.
+    static BlobPolygon clipBlob(const BlobPolygon& in, Vec3 axis, float min);
+    void pushBlob(const BlobPolygon& p);
+    // The outward normal of the face of r's mesh beyond this face's edge dot(out, p) == edge.
+    static bool neighbourFace(const Receiver& r, Vec3 nrm, Vec3 onFace, Vec3 out, float edge, Vec3& n2);
     void updateShare(bool measure);
     GLuint texture(const std::shared_ptr<const Image2D>& img);
     Target* target(const std::shared_ptr<RenderTexture>& rt);
@@ -760,6 +771,8 @@ void GLRenderer::Impl::collectBlobs(const std::vector<DrawItem>& opaque, const C
         // The nearest receiving triangle along the light from the caster's middle.
         float best = 1e30f;
         Vec3 normal(0);
+        const Receiver* hit = nullptr;
+        Vec3 hitTri[3];
         for (const Receiver& r : receivers) {
             // Into the receiver's box at all, nearer than the best hit so far?
             float t0 = 0, t1 = best;
@@ -796,6 +809,8 @@ void GLRenderer::Impl::collectBlobs(const std::vector<DrawItem>& opaque, const C
                 if (t <= 0 || t >= best) continue;
                 best = t;
                 normal = glm::cross(e1, e2);
+                hit = &r;
+                hitTri[0] = p0, hitTri[1] = p1, hitTri[2] = p2;
             }
         }
         if (best >= 1e30f) continue;
@@ -818,11 +833,105 @@ void GLRenderer::Impl::collectBlobs(const std::vector<DrawItem>& opaque, const C
         const Vec3 c = o + dir * best + nrm * 0.004f;
         const Vec3 a = along * (spread / std::max(facing, 0.35f)), s2 = side * spread;
         const Color col(0, 0, 0, 0.55f * fade);
-        blobs.push_back({c - a - s2, {0, 0}, col});
-        blobs.push_back({c + a - s2, {1, 0}, col});
-        blobs.push_back({c + a + s2, {1, 1}, col});
-        blobs.push_back({c - a + s2, {0, 1}, col});
+        BlobPolygon quad;
+        quad.v[0] = {c - a - s2, {0, 0}, col};
+        quad.v[1] = {c + a - s2, {1, 0}, col};
+        quad.v[2] = {c + a + s2, {1, 1}, col};
+        quad.v[3] = {c - a + s2, {0, 1}, col};
+        quad.n = 4;
+        if (std::abs(nrm.y) > 0.7f) {  // a floor or a cap: no side edges to keep to
+            pushBlob(quad);
+            continue;
+        }
+        // A side face ends at its left and right edges; the blob keeps to the face and what
+        // reaches past an edge goes on over the face beyond it, if the light reaches that one,
+        // instead of hanging in the air past the column's outline.
+        const Vec3 h = glm::normalize(glm::cross(kUp, nrm));
+        float lo = 1e30f, hi = -1e30f;
+        for (const Vec3& q : hitTri) lo = std::min(lo, glm::dot(h, q)), hi = std::max(hi, glm::dot(h, q));
+        pushBlob(clipBlob(clipBlob(quad, h, lo), -h, -hi));
+        for (int side = 0; side < 2; ++side) {
+            const Vec3 out = side ? h : -h;
+            const float edge = side ? hi : -lo;  // past the edge: dot(out, p) > edge
+            BlobPolygon beyond = clipBlob(quad, out, edge);
+            if (beyond.n < 3) continue;
+            Vec3 n2;
+            if (!neighbourFace(*hit, nrm, hitTri[0], out, edge, n2)) continue;
+            float facing2 = glm::dot(n2, light);
+            if (facing2 < 0.12f) continue;
+            const float denom = glm::dot(n2, dir);
+            if (std::abs(denom) < 1e-3f) continue;
+            // Onto the face beyond along the light, from the edge's line it shares with this one.
+            const Vec3 onEdge = hitTri[0] + h * ((side ? hi : lo) - glm::dot(h, hitTri[0]));
+            const float fade2 = std::clamp((facing2 - 0.12f) / 0.25f, 0.0f, 1.0f);
+            for (int i = 0; i < beyond.n; ++i) {
+                SpriteVertex& v = beyond.v[i];
+                const Vec3 p0 = v.pos - nrm * 0.004f;
+                v.pos = p0 + dir * (glm::dot(n2, onEdge - p0) / denom) + n2 * 0.004f;
+                v.color.w *= fade2;
+            }
+            pushBlob(beyond);
+        }
     }
+}
+
+GLRenderer::Impl::BlobPolygon GLRenderer::Impl::clipBlob(const BlobPolygon& in, Vec3 axis, float min) {
+    BlobPolygon out;
+    for (int i = 0; i < in.n; ++i) {
+        const SpriteVertex& a = in.v[i];
+        const SpriteVertex& b = in.v[(i + 1) % in.n];
+        const float da = glm::dot(axis, a.pos) - min, db = glm::dot(axis, b.pos) - min;
+        if (da >= 0 && out.n < BlobPolygon::kMax) out.v[out.n++] = a;
+        if ((da >= 0) != (db >= 0) && out.n < BlobPolygon::kMax) {
+            const float t = da / (da - db);
+            out.v[out.n++] = {glm::mix(a.pos, b.pos, t), glm::mix(a.uv, b.uv, t), glm::mix(a.color, b.color, t)};
+        }
+    }
+    return out;
+}
+
+void GLRenderer::Impl::pushBlob(const BlobPolygon& p) {
+    // A fan of up to six corners as two quads (drawSprites draws each as the fan 0-1-2, 0-2-3);
+    // a corner repeated makes a quad a triangle.
+    if (p.n < 3) return;
+    auto at = [&](int i) { return p.v[std::min(i, p.n - 1)]; };
+    blobs.push_back(at(0));
+    blobs.push_back(at(1));
+    blobs.push_back(at(2));
+    blobs.push_back(at(3));
+    if (p.n <= 4) return;
+    blobs.push_back(at(0));
+    blobs.push_back(at(3));
+    blobs.push_back(at(4));
+    blobs.push_back(at(5));
+}
+
+bool GLRenderer::Impl::neighbourFace(const Receiver& r, Vec3 nrm, Vec3 onFace, Vec3 out, float edge, Vec3& n2) {
+    // A triangle of the same mesh, turned from this face, with two corners on the edge's line.
+    const Mesh& m = *r.item->renderer->mesh;
+    const Mat4& w = r.item->model;
+    const float tol = 1e-3f;
+    const size_t n = m.indices.size() / 3 * 3;
+    for (size_t i = 0; i < n; i += 3) {
+        Vec3 p[3];
+        int onEdge = 0;
+        for (int k = 0; k < 3; ++k) {
+            p[k] = Vec3(w * Vec4(m.positions[m.indices[i + k]], 1.0f));
+            onEdge += std::abs(glm::dot(out, p[k]) - edge) < tol && std::abs(glm::dot(nrm, p[k] - onFace)) < tol;
+        }
+        if (onEdge < 2) continue;
+        Vec3 c = glm::cross(p[1] - p[0], p[2] - p[0]);
+        const float len = glm::length(c);
+        if (len <= 0) continue;
+        c /= len;
+        if (glm::dot(c, nrm) < 0) c = -c;  // outward like this face's
+        if (glm::dot(c, nrm) > 0.999f || std::abs(c.y) > 0.7f) continue;  // this face again, or a cap
+        // Beyond the edge, not back across this face.
+        if (glm::dot(c, out) <= 0) continue;
+        n2 = c;
+        return true;
+    }
+    return false;
 }
 
 void GLRenderer::Impl::drawSkyLife(const Material& skyMat, Camera& cam, int& calls) {

@@ -391,6 +391,59 @@ TEST_F(GLRendererTest, TheShadowFollowsWhatChangesInAStillScene) {
     EXPECT_EQ(shadow().first, 0);
 }
 
+// A shadow near an edge of an octagonal column keeps to its faces: it goes on over the face
+// beyond the edge when the light reaches that face, and never hangs in the air past the outline.
+TEST_F(GLRendererTest, AShadowKeepsToTheColumnsFacesAndBendsRoundAnEdge) {
+    Scene& s = engine.scene();
+    GameObject& cam = s.create("Cam");
+    cam.setPosition({0, 0, 8});
+    cam.setRotation(lookRotation({0, 0, -1}));
+    const Color background(0.45f, 0.65f, 0.95f, 1);  // no shade of the grey column
+    cam.addComponent<Camera>().backgroundColor = background;
+    GameObject& column = s.create("Column");
+    column.setPosition({0, -2, 0});
+    column.addComponent<MeshRenderer>(Mesh::octagonPrism(1, 4), Material::create({0.8f, 0.8f, 0.8f, 1}))
+        .castShadows = false;
+    GameObject& ball = s.create("Ball");
+    ball.addComponent<MeshRenderer>(Mesh::sphere(0.3f, 16, 24), Material::create({0.9f, 0.2f, 0.2f, 1}));
+    // The front face spans x in -0.414..0.414 at z = 1. The light comes from -x, above and in
+    // front, so the face beyond the front face's edge at x = -0.414 is lit, and the one round
+    // the outline on the +x side is not. (The view mirrors x: -x is on the screen's right.)
+    Camera& view = *Camera::main();
+    const float cornerX = view.worldToScreenPoint({-0.414f, 0, 1}).x;
+    const float side = cornerX > view.worldToScreenPoint({0, 0, 1}).x ? 1.0f : -1.0f;
+    struct Case {
+        const char* what;
+        Vec3 at;
+        bool beyondCorner;  // some of the shadow falls on the face beyond the edge at x = -0.414
+    };
+    for (Case c : {Case{"near the outline on the +x side", {0.7f, 1, 1.1f}, false},
+                   Case{"across the front face's edge at x = -0.414", {-0.55f, 1, 1.5f}, true}}) {
+        SCOPED_TRACE(c.what);
+        ball.setPosition(c.at);
+        renderer->setLighting(true, false);
+        engine.runFrames(2);
+        const Image2D plain = frameImage();
+        renderer->setLighting(true, true);
+        engine.runFrames(3);
+        const Image2D shot = frameImage();
+        int darker = 0, inTheAir = 0, beyondCorner = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const Rgb p = pixel(shot, x, y), q = pixel(plain, x, y);
+                if (p.r + p.g + p.b + 25 >= q.r + q.g + q.b) continue;
+                ++darker;
+                if (near(q, background, 2)) ++inTheAir;
+                else if ((float(x) - cornerX) * side > 0) ++beyondCorner;
+            }
+        EXPECT_GT(darker, 150);
+        EXPECT_EQ(inTheAir, 0) << "darkened sky past the column's outline";
+        if (c.beyondCorner) {
+            EXPECT_GT(beyondCorner, 30) << "the shadow goes on round the edge";
+        }
+    }
+}
+
 TEST_F(GLRendererTest, RenderScaleDrawsTheSceneSmallerAndTheOverlayAtFullSize) {
     Scene& s = engine.scene();
     GameObject& cam = s.create("Cam");
