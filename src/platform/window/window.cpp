@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include "platform/services/sanitizer.h"
+#include <dirent.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <unistd.h>
 #ifdef ZK_LEAK_CHECKED
 #include <link.h>
@@ -73,18 +75,56 @@ bool Window::displayAvailable() {
 #endif
 }
 
+namespace {
+#if defined(__linux__) && !defined(__ANDROID__)
+// SDL opens the window through X11 (the off-screen driver goes through EGL), with Mesa's GL:
+// NVIDIA's own driver serves GL where it is installed.
+bool mesaOnX11() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver && std::strcmp(driver, "x11") != 0) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    return access("/proc/driver/nvidia/version", F_OK) != 0;
+}
+
+bool anyRenderNode() {
+    DIR* dir = opendir("/dev/dri");
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = readdir(dir))
+        if (std::strncmp(e->d_name, "renderD", 7) == 0) {
+            found = true;
+            break;
+        }
+    closedir(dir);
+    return found;
+}
+#endif
+}  // namespace
+
+bool Window::softwareX11ViaEgl() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (!mesaOnX11() || anyRenderNode()) return false;
+    const char* force = std::getenv("SDL_VIDEO_X11_FORCE_EGL");  // the player's say, as SDL reads it
+    return !(force && *force && (std::strcmp(force, "0") == 0 || strcasecmp(force, "false") == 0));
+#else
+    return false;
+#endif
+}
+
 void Window::preloadDriver() {
 #if defined(__linux__) && !defined(__ANDROID__)
-    // Only where SDL opens the window through X11 (the off-screen driver goes through EGL).
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && *driver && std::strcmp(driver, "x11") != 0) return;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
-    // NVIDIA's own driver serves GL there: Mesa's would be loaded for nothing.
-    if (access("/proc/driver/nvidia/version", F_OK) == 0) return;
-    // The flags are those SDL and Mesa's loader open them with, so their own opening later
-    // only counts one more user.
-    void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!mesaOnX11()) return;
+    // The flags are those SDL, GLVND and Mesa's loader open them with, so their own opening
+    // later only counts one more user.
+    void* gl = nullptr;
+    if (softwareX11ViaEgl()) {
+        // SDL opens the GL library beside EGL, to look desktop GL's functions up.
+        if (!dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL) || !dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL)) return;
+        gl = dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);  // GLVND's vendor library
+    } else {
+        gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    }
     if (!gl) return;
     // Mesa's drivers sit in dri/ beside the library, or in the first folder the user names (as
     // Mesa's loader reads it); a Mesa build has its drivers in one file under several names, the
@@ -124,6 +164,7 @@ bool Window::open(const Options& o) {
     // every touch twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (softwareX11ViaEgl()) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         logLine(std::string("window: cannot start SDL video: ") + SDL_GetError());
         return false;
