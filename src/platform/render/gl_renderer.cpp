@@ -1401,21 +1401,34 @@ void GLRenderer::drawFrame() {
     Target& view = *g.view;
     const Scene& scene = Engine::current().scene();
     // The platform's strip below the view starts black; whatever it shows is drawn over it.
-    // With the scene drawn apart, everything above the strip is drawn over in full later in
-    // the frame (the scene's copy, the black of no screen camera, or a covering quad), so the
-    // whole view is cleared: llvmpipe carries out a clear cut by a scissor as a quad drawn with
-    // shaders and a triangle set-up of its own, built afresh at every start (some 15 ms before
-    // the first frame).
+    // With the scene drawn apart the view's picture has no depth buffer, and the strip is
+    // filled by the sky's program, black to black: llvmpipe carries out a clear cut by a
+    // scissor as a quad drawn with shaders and a triangle set-up of its own, built afresh at
+    // every start (some 15 ms before the first frame), where the sky's are built anyway (and
+    // clearing the whole window instead costs a full-size fill every frame).
     if (const int strip = Engine::current().input().viewInsetBottom(); strip > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
-        glViewport(0, 0, view.width, view.height);
-        if (!apart) {
+        const int rows = std::min(strip, view.height);
+        if (apart) {
+            glViewport(0, 0, view.width, rows);
+            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glUseProgram(g.sky.id);
+            glUniform4f(g.sky.bottom, 0, 0, 0, 1);
+            glUniform4f(g.sky.top, 0, 0, 0, 1);
+            glBindVertexArray(g.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindVertexArray(0);
+        } else {
+            glViewport(0, 0, view.width, view.height);
             glEnable(GL_SCISSOR_TEST);
-            glScissor(0, 0, view.width, std::min(strip, view.height));
+            glScissor(0, 0, view.width, rows);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
         }
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
     }
     if (apart && (g.scene3d.width != sw || g.scene3d.height != sh || !g.scene3d.fbo)) {
         // A new size (the render scale stepping): the old picture is let go of first rather
