@@ -164,7 +164,8 @@ bool Window::open(const Options& o) {
     // every touch twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (softwareX11ViaEgl()) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    const bool egl = softwareX11ViaEgl();
+    if (egl) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         logLine(std::string("window: cannot start SDL video: ") + SDL_GetError());
         return false;
@@ -174,7 +175,13 @@ bool Window::open(const Options& o) {
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    for (bool gles : {false, true}) {
+    // Through EGL where it starts sooner, then through GLX when EGL gave no window.
+    for (int attempt = 0; attempt < (egl ? 4 : 2) && !window_; ++attempt) {
+        const bool gles = attempt % 2 == 1;
+        if (egl && attempt == 2) {
+            logLine("window: no window through EGL; trying GLX");
+            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+        }
         setContextAttributes(gles);
         SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          std::max(1, o.width), std::max(1, o.height), flags);
@@ -192,7 +199,6 @@ bool Window::open(const Options& o) {
         window_ = w;
         context_ = ctx;
         gles_ = gles;
-        break;
     }
     if (!window_) {
         close();
