@@ -140,12 +140,16 @@ void main() {
 }
 )";
 
+// The gradient runs along u_axis in view units (set once: up the view). Its input is read as
+// the upscale program reads its own, both components, so that llvmpipe builds one triangle
+// set-up function for the two programs rather than one each (some 7 ms at every start).
 const char* kSkyFS = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform vec4 u_bottom;
 uniform vec4 u_top;
-void main() { o_color = mix(u_bottom, u_top, clamp(v_uv.y, 0.0, 1.0)); }
+uniform vec2 u_axis;
+void main() { o_color = mix(u_bottom, u_top, clamp(dot(v_uv, u_axis), 0.0, 1.0)); }
 )";
 
 // The 3D scene drawn smaller, scaled up over the view: a plain textured quad in view units
@@ -454,6 +458,9 @@ bool GLRenderer::Impl::start(Window* w) {
     upscale.tex = glGetUniformLocation(upscale.id, "u_tex");
     sky.bottom = glGetUniformLocation(sky.id, "u_bottom");
     sky.top = glGetUniformLocation(sky.id, "u_top");
+    glUseProgram(sky.id);
+    glUniform2f(glGetUniformLocation(sky.id, "u_axis"), 0.0f, 1.0f);
+    glUseProgram(0);
     // Without the full light's programs the plain look is drawn.
     if (!compileMesh(meshFull, 1)) {
         logLine("render: the full light's shaders do not build; drawing the plain look");
@@ -1026,7 +1033,10 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     // A screen camera draws in the view above the platform's bottom strip; clears keep to it too.
     const int y0 = std::clamp(int(std::lround(cam.pixelOffsetY() * rowScale)), 0, std::max(0, t.height - 1));
     glViewport(0, y0, t.width, t.height - y0);
-    if (y0 > 0) {
+    // The scene's own picture at the view's size is copied texel for pixel from row y0 up, so
+    // what lies below is never read and the clear needs no scissor (llvmpipe draws a scissored
+    // clear as a quad of its own). Scaled, the copy's filter reads the row below y0 as well.
+    if (y0 > 0 && !(&t == &scene3d && t.width == width && t.height == height)) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, y0, t.width, t.height - y0);
     } else {
@@ -1391,14 +1401,34 @@ void GLRenderer::drawFrame() {
     Target& view = *g.view;
     const Scene& scene = Engine::current().scene();
     // The platform's strip below the view starts black; whatever it shows is drawn over it.
+    // With the scene drawn apart the view's picture has no depth buffer, and the strip is
+    // filled by the sky's program, black to black: llvmpipe carries out a clear cut by a
+    // scissor as a quad drawn with shaders and a triangle set-up of its own, built afresh at
+    // every start (some 15 ms before the first frame), where the sky's are built anyway (and
+    // clearing the whole window instead costs a full-size fill every frame).
     if (const int strip = Engine::current().input().viewInsetBottom(); strip > 0) {
         glBindFramebuffer(GL_FRAMEBUFFER, view.fbo);
-        glViewport(0, 0, view.width, view.height);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, view.width, std::min(strip, view.height));
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
+        const int rows = std::min(strip, view.height);
+        if (apart) {
+            glViewport(0, 0, view.width, rows);
+            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glUseProgram(g.sky.id);
+            glUniform4f(g.sky.bottom, 0, 0, 0, 1);
+            glUniform4f(g.sky.top, 0, 0, 0, 1);
+            glBindVertexArray(g.emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindVertexArray(0);
+        } else {
+            glViewport(0, 0, view.width, view.height);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, view.width, rows);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
     }
     if (apart && (g.scene3d.width != sw || g.scene3d.height != sh || !g.scene3d.fbo)) {
         // A new size (the render scale stepping): the old picture is let go of first rather

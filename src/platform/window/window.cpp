@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include "platform/services/sanitizer.h"
+#include <dirent.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <unistd.h>
 #ifdef ZK_LEAK_CHECKED
 #include <link.h>
@@ -73,18 +75,56 @@ bool Window::displayAvailable() {
 #endif
 }
 
+namespace {
+#if defined(__linux__) && !defined(__ANDROID__)
+// SDL opens the window through X11 (the off-screen driver goes through EGL), with Mesa's GL:
+// NVIDIA's own driver serves GL where it is installed.
+bool mesaOnX11() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver && std::strcmp(driver, "x11") != 0) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    return access("/proc/driver/nvidia/version", F_OK) != 0;
+}
+
+bool anyRenderNode() {
+    DIR* dir = opendir("/dev/dri");
+    if (!dir) return false;
+    bool found = false;
+    while (const dirent* e = readdir(dir))
+        if (std::strncmp(e->d_name, "renderD", 7) == 0) {
+            found = true;
+            break;
+        }
+    closedir(dir);
+    return found;
+}
+#endif
+}  // namespace
+
+bool Window::softwareX11ViaEgl() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (!mesaOnX11() || anyRenderNode()) return false;
+    const char* force = std::getenv("SDL_VIDEO_X11_FORCE_EGL");  // the player's say, as SDL reads it
+    return !(force && *force && (std::strcmp(force, "0") == 0 || strcasecmp(force, "false") == 0));
+#else
+    return false;
+#endif
+}
+
 void Window::preloadDriver() {
 #if defined(__linux__) && !defined(__ANDROID__)
-    // Only where SDL opens the window through X11 (the off-screen driver goes through EGL).
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && *driver && std::strcmp(driver, "x11") != 0) return;
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
-    // NVIDIA's own driver serves GL there: Mesa's would be loaded for nothing.
-    if (access("/proc/driver/nvidia/version", F_OK) == 0) return;
-    // The flags are those SDL and Mesa's loader open them with, so their own opening later
-    // only counts one more user.
-    void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!mesaOnX11()) return;
+    // The flags are those SDL, GLVND and Mesa's loader open them with, so their own opening
+    // later only counts one more user.
+    void* gl = nullptr;
+    if (softwareX11ViaEgl()) {
+        // SDL opens the GL library beside EGL, to look desktop GL's functions up.
+        if (!dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL) || !dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL)) return;
+        gl = dlopen("libEGL_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);  // GLVND's vendor library
+    } else {
+        gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    }
     if (!gl) return;
     // Mesa's drivers sit in dri/ beside the library, or in the first folder the user names (as
     // Mesa's loader reads it); a Mesa build has its drivers in one file under several names, the
@@ -124,6 +164,8 @@ bool Window::open(const Options& o) {
     // every touch twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const bool egl = softwareX11ViaEgl();
+    if (egl) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         logLine(std::string("window: cannot start SDL video: ") + SDL_GetError());
         return false;
@@ -133,7 +175,13 @@ bool Window::open(const Options& o) {
     if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (o.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    for (bool gles : {false, true}) {
+    // Through EGL where it starts sooner, then through GLX when EGL gave no window.
+    for (int attempt = 0; attempt < (egl ? 4 : 2) && !window_; ++attempt) {
+        const bool gles = attempt % 2 == 1;
+        if (egl && attempt == 2) {
+            logLine("window: no window through EGL; trying GLX");
+            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+        }
         setContextAttributes(gles);
         SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                          std::max(1, o.width), std::max(1, o.height), flags);
@@ -151,7 +199,6 @@ bool Window::open(const Options& o) {
         window_ = w;
         context_ = ctx;
         gles_ = gles;
-        break;
     }
     if (!window_) {
         close();

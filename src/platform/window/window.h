@@ -38,6 +38,13 @@ public:
     // display. Nothing when the window would not go through GLX or the files are not there;
     // the libraries stay loaded (the window's context would hold them anyway). Any thread.
     static void preloadDriver();
+    // True where SDL would open the window through X11 on a machine with no GPU render node
+    // (and no NVIDIA driver): Mesa's software renderer draws there whichever way the context is
+    // made, and the window's context is then made through EGL. Through GLX, SDL first makes a
+    // probe context of its own to read the extensions, and Mesa's GLX side starts (its
+    // configuration files, the match of every display config against the driver's): some
+    // 30 ms of a start. SDL_VIDEO_X11_FORCE_EGL=0 in the environment keeps GLX. Any thread.
+    static bool softwareX11ViaEgl();
 
     // SDL's video start asks the session's D-Bus (screen saver, input methods). With no session
     // bus in the environment, libdbus would try to start one (dbus-launch) and wait for it. While

@@ -12,6 +12,7 @@
 #include "platform/render/render.h"
 #include "platform/scene/layers.h"
 #include "platform/services/log.h"
+#include "platform/window/window.h"
 
 namespace zk {
 namespace {
@@ -478,6 +479,52 @@ TEST_F(GLRendererTest, RenderScaleDrawsTheSceneSmallerAndTheOverlayAtFullSize) {
         EXPECT_TRUE(near(pixel(f, 5, H / 2), {1, 1, 1, 1}, 3)) << "the UI line is sharp";
         EXPECT_TRUE(near(pixel(f, 5, H / 2 + 1), {0, 0, 1, 1}, 8));
         EXPECT_TRUE(near(pixel(f, 5, H / 2 - 1), {0, 0, 1, 1}, 8));
+    }
+}
+
+// The platform's strip below the view stays black and the camera's clear fills the view above
+// it down to its bottom row: drawn straight into the picture (off-screen at full size), through
+// the scene's own smaller picture, and in a window, where the scene's picture is copied over.
+TEST(GLRendererStrip, TheStripStaysBlackAndTheCamerasClearFillsTheViewAboveIt) {
+    constexpr int W = 64, H = 128, kStrip = 40;
+    struct Case {
+        const char* name;
+        bool window;
+        float share;
+        int firstViewRow;  // a scaled copy blends the view's first row with what lies below it
+    };
+    for (Case c : {Case{"off-screen", false, 1.0f, kStrip}, Case{"off-screen, scene at half size", false, 0.5f, kStrip + 1},
+                   Case{"window", true, 1.0f, kStrip}}) {
+        SCOPED_TRACE(c.name);
+        Window window;  // outlives the engine, whose renderer draws with its context
+        Engine engine;
+        GLRenderer* r = nullptr;
+        if (c.window) {
+            Window::Options o;
+            o.width = W;
+            o.height = H;
+            o.hidden = true;
+            o.vsync = false;
+            o.resizable = false;
+            if (!window.open(o)) GTEST_SKIP() << "no SDL window with a GL context on this machine";
+            r = &engine.addSubsystem<GLRenderer>(window);
+            engine.input().setScreenSize(window.width(), window.height());
+        } else {
+            r = &engine.addSubsystem<GLRenderer>(W, H);
+        }
+        if (!r->ok()) GTEST_SKIP() << "no OpenGL context could be created on this machine";
+        r->setRenderScale({false, c.share});
+        engine.input().setViewInsetBottom(kStrip);
+        GameObject& cam = engine.scene().create("Cam");
+        cam.addComponent<Camera>().backgroundColor = {0, 1, 0, 1};
+        engine.frame();
+        engine.frame();
+        Image2D f;
+        ASSERT_TRUE(r->readPixels(nullptr, f));
+        ASSERT_EQ(f.height, H);
+        for (int y : {0, kStrip / 2, kStrip - 1}) EXPECT_TRUE(near(pixel(f, W / 2, y), {0, 0, 0, 1}, 0)) << "row " << y;
+        for (int y : {c.firstViewRow, H / 2, H - 1})
+            for (int x : {0, W - 1}) EXPECT_TRUE(near(pixel(f, x, y), {0, 1, 0, 1}, 0)) << "row " << y << ", column " << x;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <SDL.h>
@@ -161,6 +162,45 @@ TEST(WindowStart, NoBusAutostartOnlyFillsAMissingAddressAndOnlyWhileAlive) {
     EXPECT_STREQ(std::getenv("DBUS_SESSION_BUS_ADDRESS"), "");
     if (had) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
     else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// Through X11 on a machine without a GPU the context is made through EGL; every other way, and
+// when the player's environment says no, SDL's own choice stands.
+TEST(WindowStart, EglOnlyForX11WithoutAGpuAndNotWhenThePlayerSaysNo) {
+    const char* names[] = {"SDL_VIDEODRIVER", "DISPLAY", "SDL_VIDEO_X11_FORCE_EGL"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+    }
+    // Where the machine has a GPU (or NVIDIA's driver) the answer is no in every row.
+    std::error_code ec;
+    bool gpu = std::filesystem::exists("/proc/driver/nvidia/version", ec);
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        gpu = gpu || e.path().filename().string().rfind("renderD", 0) == 0;
+    struct Case {
+        const char* driver;  // nullptr: unset
+        const char* display;
+        const char* force;
+        bool egl;            // on a machine without a GPU
+    };
+    for (Case c : {Case{"x11", ":7", nullptr, true}, Case{nullptr, ":7", nullptr, true}, Case{"x11", ":7", "1", true},
+                   Case{"x11", ":7", "0", false}, Case{"x11", ":7", "FALSE", false}, Case{"offscreen", ":7", nullptr, false},
+                   Case{"wayland", ":7", nullptr, false}, Case{"x11", nullptr, nullptr, false}, Case{"x11", "", nullptr, false}}) {
+        const char* values[] = {c.driver, c.display, c.force};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i]) setenv(names[i], values[i], 1);
+            else unsetenv(names[i]);
+        }
+        EXPECT_EQ(Window::softwareX11ViaEgl(), c.egl && !gpu)
+            << (c.driver ? c.driver : "-") << " " << (c.display ? c.display : "-") << " " << (c.force ? c.force : "-");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i]) setenv(names[i], saved[i].c_str(), 1);
+        else unsetenv(names[i]);
+    }
 }
 
 }  // namespace
