@@ -1139,7 +1139,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     glDepthMask(GL_TRUE);
     // On llvmpipe the screen's opaque meshes go to the rasteriser's threads in parts of some
     // sixteen draws: they shade the first parts while this thread still runs the vertex work
-    // and binning of the next (about a millisecond of a 1080 x 1920 level frame). The parts
+    // and binning of the next (about half a millisecond of a 1080 x 1920 level frame). The parts
     // follow one another in order, so the picture is the same.
     const bool handOver = softwareRaster && screen;
     size_t drawn = 0;
