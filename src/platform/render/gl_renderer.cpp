@@ -277,6 +277,9 @@ struct GLRenderer::Impl {
     bool ok = false;
     bool gles = false;
     bool offscreen = false;  // our own hidden window: fixed size, nothing presented
+    // Mesa's software rasteriser (llvmpipe): it starts on a frame's pixels only at a flush, so
+    // the view's draws are handed over in parts (see drawCamera). A GPU gets no extra flushes.
+    bool softwareRaster = false;
     int width = 0, height = 0;
     std::string version;
 
@@ -450,6 +453,8 @@ bool GLRenderer::Impl::start(Window* w) {
     const char* ver = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* rend = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     version = std::string(ver ? ver : "?") + " on " + (rend ? rend : "?");
+    const std::string renderer = rend ? rend : "";
+    softwareRaster = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos;
 
     sprite.id = compile(kSpriteVS, kSpriteFS, "sprite");
     sky.id = compile(kSkyVS, kSkyFS, "sky");
@@ -1025,10 +1030,7 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     // Only the first screen camera of a frame has shadows.
     int uncounted = 0;
     const bool owner = full && shadows && blobTex && screen && !cam.orthographic && shadowFrame != frames + 1;
-    if (owner) {
-        collectBlobs(list.opaque, cam, light);
-        shadowFrame = frames + 1;
-    }
+    if (owner) shadowFrame = frames + 1;
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     // A screen camera draws in the view above the platform's bottom strip; clears keep to it too.
     const int y0 = std::clamp(int(std::lround(cam.pixelOffsetY() * rowScale)), 0, std::max(0, t.height - 1));
@@ -1145,7 +1147,19 @@ int GLRenderer::Impl::drawCamera(const Scene& scene, Camera& cam, Target& t, flo
     };
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    for (const DrawItem& it : list.opaque) drawItem(it);
+    // On llvmpipe the screen's opaque meshes go to the rasteriser's threads in parts of some
+    // sixteen draws: they shade the first parts while this thread still runs the vertex work
+    // and binning of the next (about half a millisecond of a 1080 x 1920 level frame). The parts
+    // follow one another in order, so the picture is the same.
+    const bool handOver = softwareRaster && screen;
+    size_t drawn = 0;
+    for (const DrawItem& it : list.opaque) {
+        drawItem(it);
+        if (handOver && ++drawn % 16 == 0) glFlush();
+    }
+    if (handOver) glFlush();
+    // The blobs are worked out on this thread while the rasteriser shades what was handed over.
+    if (owner) collectBlobs(list.opaque, cam, light);
     if (list.sky && full) {
         if (mirrored) glFrontFace(GL_CW);
         mirrored = false;
