@@ -172,8 +172,10 @@ TEST(ChallengeRun, TwoPlayersRaceEachOthersGhostsThroughARealService) {
     const double annSpeed = *jsonNumber(jsonArray(first, "rows")->front(), "speed");
     EXPECT_EQ(annSpeed, std::floor(static_cast<float>(*jsonNumber(*a, "speed")) * 1000000.0f));
 
-    // The second player races the first one's ghost, at the first one's speed.
-    const GameRun bob = runGameStatus(challengeArgs(rankd.url(), tmp.path / "bob", "House Bob") + " --bot-reaction 0.25");
+    // The second player races the first one's ghost, at the first one's speed. Like the first, a
+    // bot that reacts at once: a slow one does not complete every day's column (the service draws
+    // a new one each time it starts), and a run that does not complete posts nothing.
+    const GameRun bob = runGameStatus(challengeArgs(rankd.url(), tmp.path / "bob", "House Bob"));
     ASSERT_EQ(bob.status, 0) << bob.out;
     const auto b = parseJson(bob.out);
     ASSERT_TRUE(b && b->isObject()) << bob.out;
