@@ -60,13 +60,14 @@ void Autoplayer::rebuildViews() {
     for (size_t i = 0; same && i < blocks.size(); ++i) same = views_.blocks[i] == blocks[i];
     if (same) return;
     views_.blocks.assign(blocks.begin(), blocks.end());
+    views_.shown.assign(blocks.size(), 0);
     views_.signs.clear();
     views_.gadgets.clear();
     views_.launchers.clear();
     views_.fans.clear();
     const float nutHeading = col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f;
-    for (const Ref<Block>& ref : blocks) {
-        Block* b = ref.get();
+    for (size_t at = 0; at < blocks.size(); ++at) {
+        Block* b = blocks[at].get();
         if (!b) continue;
         scratch_.clear();
         b->gameObject().getComponentsInChildren<Sign>(scratch_, true);
@@ -77,6 +78,7 @@ void Autoplayer::rebuildViews() {
             SignView v;
             v.sign.reset(s);
             v.block.reset(b);
+            v.blockAt = static_cast<int>(at);
             const Vec3 p = s->gameObject().position();
             v.y = p.y;
             v.heading = wrapDegrees(headingOf(p) - nutHeading);
@@ -194,13 +196,19 @@ void Autoplayer::observe() {
     s.heading = col.nut ? headingDegrees(col.nut->gameObject().rotation()) : 0.0f;
     s.moving = s.ballVy != 0 || s.ballY != lastBallY_;
     lastBallY_ = s.ballY;
+    // Each block once, then its signs: most blocks are hidden, and so are all their signs.
+    for (size_t j = 0; j < views_.blocks.size(); ++j) {
+        const Block* b = views_.blocks[j].get();
+        views_.shown[j] = b && b->gameObject().activeInScene();
+    }
     s.signs.resize(views_.signs.size());
     for (size_t i = 0; i < views_.signs.size(); ++i) {
-        const Sign* sign = views_.signs[i].sign.get();
-        const Block* b = views_.signs[i].block.get();
         unsigned char st = kHidden;
-        if (sign && b && b->gameObject().activeInScene() && sign->gameObject().activeInScene())
-            st = sign->arrow && sign->arrow->activeInScene() ? kArmed : kSpent;
+        if (views_.shown[views_.signs[i].blockAt]) {
+            const Sign* sign = views_.signs[i].sign.get();
+            if (sign && sign->gameObject().activeInScene())
+                st = sign->arrow && sign->arrow->activeInScene() ? kArmed : kSpent;
+        }
         s.signs[i] = st;
     }
     observeGadgets(s);

@@ -51,6 +51,7 @@ private:
     struct SignView {
         Ref<Sign> sign;
         Ref<Block> block;
+        int blockAt = 0;    // the block's place in Views::blocks
         float y = 0;        // height of the sign
         float heading = 0;  // degrees about the column's axis, in the column's own frame
         bool main = false;  // an upward sign on a storey's sign line: the way up
@@ -129,6 +130,7 @@ private:
     // The signs of the column's blocks, gathered once per build.
     struct Views {
         std::vector<Ref<Block>> blocks;  // the column's blocks they were gathered from
+        std::vector<unsigned char> shown;  // per block, while observing: there and active
         std::vector<SignView> signs;
         std::vector<GadgetView> gadgets;
         std::vector<LauncherView> launchers;

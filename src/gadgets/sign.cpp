@@ -29,6 +29,8 @@ void Sign::restore() {
 }
 
 void Sign::update() {
+    // Shown and on: nothing to re-arm, so the poses are not read (most signs above the ball).
+    if (arrow && arrow->activeSelf() && bcollider && bcollider->enabled()) return;
     if (!block || !block->column) return;
     const float yb = block->column->ball->gameObject().position().y;
     const float ys = gameObject().position().y;

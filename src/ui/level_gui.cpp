@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -15,8 +16,28 @@
 namespace zk {
 
 std::string formatF2(float v) {
-    // Every frame for the HUD: to_chars rounds exactly as printf does, without its locale work.
+    // Every frame for the HUD, twice, so in whole hundredths: a float times 100 is exact in a
+    // double (24 significant bits times 7), and rounding that to the nearest integer, ties to
+    // even, is printf's rounding of the exact value.
     char buf[48];
+    const double a = std::fabs(static_cast<double>(v)) * 100.0;
+    if (a < 1e15) {
+        auto n = static_cast<unsigned long long>(std::nearbyint(a));
+        char* end = buf + sizeof buf;
+        char* p = end;
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+        *--p = '.';
+        do {
+            *--p = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n);
+        if (std::signbit(v)) *--p = '-';
+        return std::string(p, end);
+    }
+    // Huge, infinite or not a number: as printf writes them.
     const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 2);
     if (r.ec == std::errc()) return std::string(buf, r.ptr);
     std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));

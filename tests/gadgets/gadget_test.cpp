@@ -114,6 +114,10 @@ TEST_F(GadgetTest, SignRearmsOnlyStrictlyBelowMinDown) {
     s.update();
     EXPECT_TRUE(s.armed());
     EXPECT_TRUE(s.arrow->activeSelf());
+    // Half armed (the arrow hidden, the trigger still on) is put right as well.
+    s.arrow->setActive(false);
+    s.update();
+    EXPECT_TRUE(s.arrow->activeSelf());
 }
 
 TEST_F(GadgetTest, DownSignRearmsThePopersUpSignsOnly) {

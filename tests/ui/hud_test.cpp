@@ -1,5 +1,8 @@
 // Streak verdicts, the HUD's texts and bar, the end screen's banking and its main button.
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
 
 #include "autoplay/autoplayer.h"
 #include "autoplay/autoplay_run.h"
@@ -106,6 +109,23 @@ TEST_F(GameFixture, FormatIsTwoDecimals) {
     EXPECT_EQ(formatF2(3.5f), "3.50");
     EXPECT_EQ(formatF2(12.3f), "12.30");
     EXPECT_EQ(formatF2(0.0f), "0.00");
+    // Rounded as printf rounds: exact ties to even, the sign kept on values that round to zero,
+    // the very large and the non-finite as printf writes them.
+    auto printed = [](float v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
+        return std::string(buf);
+    };
+    const float cases[] = {0.125f, 0.375f, 2.675f, 1.005f, 0.995f, 9.995f, 99.995f, 41.625f, -0.001f, -0.0f,
+                           -2.5f, 1e-9f, 123456.78f, 16777216.0f, 9.9999e12f, 1.0e13f, 3.0e20f, 1e30f,
+                           std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (float v : cases) EXPECT_EQ(formatF2(v), printed(v)) << v;
+    // And every hundredth's neighbourhood the HUD shows: heights and clocks up to 100.
+    for (int i = 0; i < 100000; ++i) {
+        const float v = static_cast<float>(i) * 0.001f + 0.0005f;
+        for (float w : {v, std::nextafter(v, 0.0f), std::nextafter(v, 1e9f)}) ASSERT_EQ(formatF2(w), printed(w)) << w;
+    }
 }
 
 TEST_F(GameFixture, EndScreenBanksOnceAndKeepsOneClickAction) {
