@@ -10,10 +10,12 @@
 //            one hammer and the ball: 44 colliders, about 9 touching pairs
 // Each is measured with the hub still and turning (as the column does while easing into a
 // turn); compare Ours with Bare of the same scene and motion for the layer's overhead.
+// LevelStepPair steps the two level-shaped worlds in turn in one run and gives their ratio.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -423,6 +425,58 @@ void BM_BareStep(benchmark::State& state) { bareStep(state, 0); }
 void BM_BareLevelStep(benchmark::State& state) { bareStep(state, 1); }
 BENCHMARK(BM_BareStep)->Arg(0)->Arg(1)->ArgName("turning");
 BENCHMARK(BM_BareLevelStep)->Arg(0)->Arg(1)->ArgName("turning");
+
+// Ours and bare Bullet on the level-shaped scene stepped in turn in one run, in blocks of
+// kPairBlock steps (ours, bare, bare, ours, so each follows each as often). The separate
+// benchmarks above meet whatever the machine does during their own repetition: on a shared VM a
+// whole repetition of either side can run at 0.55 of its speed (a busy sibling thread of the
+// same core, another core), which put the still scene's ratio anywhere from 1.1 to 1.9 with the
+// same code. Here both sides meet the same moment. The counter `oursOverBare` is the median over
+// the groups of four of ours' time over bare's; each world gets its own contact callback (a
+// Bullet global) before its block, outside the timing.
+constexpr int kPairBlock = 200;
+
+void BM_LevelStepPair(benchmark::State& state) {
+    const SceneDesc d = sceneFor(1);
+    const bool turning = state.range(0) != 0;
+    OurLevel ours(d, turning);
+    const ContactAddedCallback oursCallback = gContactAddedCallback;
+    BareLevel bare(d, turning);
+    const ContactAddedCallback bareCallback = gContactAddedCallback;
+    using Clock = std::chrono::steady_clock;
+    auto oursBlock = [&] {
+        gContactAddedCallback = oursCallback;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kPairBlock; ++i) ours.engine.frame(kDt);
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    auto bareBlock = [&] {
+        gContactAddedCallback = bareCallback;
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kPairBlock; ++i) bare.step();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    std::vector<double> ratios;
+    ratios.reserve(size_t(state.max_iterations));
+    double oursTotal = 0, bareTotal = 0;
+    for (auto _ : state) {
+        const double o1 = oursBlock(), b1 = bareBlock(), b2 = bareBlock(), o2 = oursBlock();
+        oursTotal += o1 + o2;
+        bareTotal += b1 + b2;
+        ratios.push_back((o1 + o2) / (b1 + b2));
+        state.SetIterationTime(o1 + b1 + b2 + o2);
+    }
+    gContactAddedCallback = oursCallback;
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    state.counters["oursOverBare"] = n ? (n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2])) : 0.0;
+    const double steps = 2.0 * kPairBlock * double(std::max<size_t>(n, 1));
+    state.counters["oursUs"] = 1e6 * oursTotal / steps;
+    state.counters["bareUs"] = 1e6 * bareTotal / steps;
+    state.counters["colliders"] = double(ours.world.colliderCount());
+}
+BENCHMARK(BM_LevelStepPair)->Arg(0)->Arg(1)->ArgName("turning")->UseManualTime()->Iterations(60)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
