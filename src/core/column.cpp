@@ -140,10 +140,7 @@ bool Column::mappedEnds(Placement& p, Block& b, Vec3& foot, Vec3& top) {
         if (!p.mapped) return false;
         // Only from a frame of plain scale, so that mapping back loses next to nothing.
         const Mat4& m = frame->worldMatrix();
-        for (int k = 0; k < 3; ++k) {
-            const float len = glm::length(Vec3(m[k]));
-            if (!(len > 0.1f && len < 10.f)) p.mapped = false;
-        }
+        if (!plainScale(m)) p.mapped = false;
         const Mat4 inv = glm::inverse(m);
         p.foot = Vec3(inv * Vec4(bo.position(), 1));
         p.top = Vec3(inv * Vec4(end->position(), 1));

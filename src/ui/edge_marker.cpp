@@ -62,11 +62,7 @@ bool EdgeMarker::retake(SignEntry& e, const GameObject& bo, const GameObject& ar
         if (o == &bo) e.inside = true;
     if (!e.inside) return true;
     // Taken only from a block of plain scale, so that mapping it back loses next to nothing.
-    const Mat4& m = bo.worldMatrix();
-    for (int k = 0; k < 3; ++k) {
-        const float len = glm::length(Vec3(m[k]));
-        if (!(len > 0.1f && len < 10.f)) e.inside = false;
-    }
+    if (!plainScale(bo.worldMatrix())) e.inside = false;
     if (!e.inside) return true;
     e.inBlock = bo.inverseTransformPoint(arrow.position());
     if (!std::isfinite(e.inBlock.x) || !std::isfinite(e.inBlock.y) || !std::isfinite(e.inBlock.z)) e.inside = false;

@@ -783,30 +783,24 @@ void WorldImpl::wakeOwn(ColliderRec* c) {
 // velocity from the last two poses (zero, give or take rounding) and their unchanged bounds
 // each step; the velocity is worked out once here, the same way, and then kept.
 void WorldImpl::sleepStillOwn() {
-    size_t keep = 0;
-    for (ColliderRec* c : awakeKinematic) {
-        if (c->tag.movedStep == stepNo) {
-            awakeKinematic[keep++] = c;
-            continue;
+    // The same for the colliders' own objects and for held bodies: keep the ones placed this
+    // step, put the rest to sleep and take them off the list.
+    auto sleepUnmoved = [&](auto& awake, auto bodyOf, auto awakeFlag) {
+        size_t keep = 0;
+        for (auto* r : awake) {
+            if (r->tag.movedStep == stepNo) {
+                awake[keep++] = r;
+                continue;
+            }
+            btRigidBody* rb = bodyOf(r);
+            rb->saveKinematicState(btScalar(dt));
+            rb->forceActivationState(ISLAND_SLEEPING);
+            r->*awakeFlag = false;
         }
-        btRigidBody* o = c->own.get();
-        o->saveKinematicState(btScalar(dt));
-        o->forceActivationState(ISLAND_SLEEPING);
-        c->ownAwake = false;
-    }
-    awakeKinematic.resize(keep);
-    keep = 0;
-    for (BodyRec* b : awakeHeld) {
-        if (b->tag.movedStep == stepNo) {
-            awakeHeld[keep++] = b;
-            continue;
-        }
-        btRigidBody* rb = b->rb.get();
-        rb->saveKinematicState(btScalar(dt));
-        rb->forceActivationState(ISLAND_SLEEPING);
-        b->heldAwake = false;
-    }
-    awakeHeld.resize(keep);
+        awake.resize(keep);
+    };
+    sleepUnmoved(awakeKinematic, [](ColliderRec* c) { return c->own.get(); }, &ColliderRec::ownAwake);
+    sleepUnmoved(awakeHeld, [](BodyRec* b) { return b->rb.get(); }, &BodyRec::heldAwake);
 }
 
 // A kinematic body moved (or built) this step: Bullet works out its velocity from the move.

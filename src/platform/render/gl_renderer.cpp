@@ -345,9 +345,7 @@ struct GLRenderer::Impl {
         GLsizei count = 0;
         float minY = 0, maxY = 0;  // the vertices' local height range
         Vec3 lo{0}, hi{0};         // and their local box
-        uint64_t upload = 0;       // which upload this is, of all meshes
     };
-    uint64_t meshUploads = 0;
     struct GpuTexture {
         std::weak_ptr<const Image2D> source;
         uint64_t version = 0;
@@ -604,7 +602,6 @@ GLuint GLRenderer::Impl::meshVao(const std::shared_ptr<Mesh>& m, GLsizei& count,
     }
     g.source = m;
     g.version = m->version;
-    g.upload = ++meshUploads;
     g.count = 0;
     const size_t n = m->positions.size();
     for (uint32_t i : m->indices)

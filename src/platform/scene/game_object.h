@@ -87,13 +87,13 @@ public:
     // Changes whenever the world pose of this object may have changed (its own or a parent's);
     // never returns to a value it had before.
     uint32_t poseVersion() const;
-    // Like poseVersion, for the part of the chain below `ancestor` only (this object and its
-    // parents up to, not including, `ancestor`; the whole chain when it is not an ancestor):
-    // while it holds, this object keeps its pose relative to `ancestor`.
     // Changes whenever this object or any descendant changes its local pose, and never returns
     // to an earlier value: while it holds, nothing in the subtree moved against this object's
     // parent. A change of parent anywhere shows in hierarchyStamp instead.
     uint64_t subtreePoseStamp() const { return subtreeStamp_; }
+    // Like poseVersion, for the part of the chain below `ancestor` only (this object and its
+    // parents up to, not including, `ancestor`; the whole chain when it is not an ancestor):
+    // while it holds, this object keeps its pose relative to `ancestor`.
     uint64_t poseStampBelow(const GameObject* ancestor) const {
         uint64_t stamp = 0;
         for (const GameObject* o = this; o && o != ancestor; o = o->parent_) stamp = std::max(stamp, o->poseStamp_);

@@ -40,6 +40,16 @@ inline float headingDegrees(const Quat& q) {
     return glm::degrees(std::atan2(f.x, f.z));
 }
 
+// Every axis of the matrix scaled by a plain factor (a tenth to ten): points mapped into its
+// frame and back lose next to nothing, so a place taken in that frame can be kept.
+inline bool plainScale(const Mat4& m) {
+    for (int k = 0; k < 3; ++k) {
+        const float len = glm::length(Vec3(m[k]));
+        if (!(len > 0.1f && len < 10.f)) return false;
+    }
+    return true;
+}
+
 // An angle in degrees brought into (-180, 180].
 inline float wrapDegrees(float d) {
     d = std::remainder(d, 360.0f);

@@ -2,11 +2,12 @@
 
 #include <SDL.h>
 
-#include "platform/services/sanitizer.h"
 #include <dirent.h>
 #include <dlfcn.h>
 #include <strings.h>
 #include <unistd.h>
+
+#include "platform/services/sanitizer.h"
 #ifdef ZK_LEAK_CHECKED
 #include <link.h>
 #endif
